@@ -1,0 +1,53 @@
+// claimwright: the report model, the receipt reader and the report outputs for scripts.
+#include <cstdio>
+#include <exception>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "command.h"
+
+namespace cw::cli {
+namespace {
+
+struct Entry {
+    std::string usage;
+    CommandFunction run;
+};
+
+std::map<std::string, Entry, std::less<>>& commands() {
+    static std::map<std::string, Entry, std::less<>> table;
+    return table;
+}
+
+int printUsage() {
+    std::fputs("usage: claimwright COMMAND [ARGS]\n", stderr);
+    for (const auto& [name, entry] : commands())
+        std::fprintf(stderr, "  claimwright %s %s\n", name.c_str(), entry.usage.c_str());
+    return ExitUsage;
+}
+
+}  // namespace
+
+Registration::Registration(std::string_view name, std::string_view usage, CommandFunction run) {
+    commands().emplace(std::string(name), Entry{std::string(usage), run});
+}
+
+}  // namespace cw::cli
+
+int main(int argc, char** argv) {
+    using namespace cw::cli;
+    if (argc < 2) return printUsage();
+    const auto found = commands().find(std::string_view(argv[1]));
+    if (found == commands().end()) {
+        std::fprintf(stderr, "claimwright: unknown command '%s'\n", argv[1]);
+        return printUsage();
+    }
+    const std::vector<std::string> args(argv + 2, argv + argc);
+    try {
+        return found->second.run(args);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "claimwright %s: %s\n", argv[1], error.what());
+        return ExitUsage;
+    }
+}
