@@ -21,7 +21,6 @@ constexpr std::size_t IdLimit = 40;
 constexpr std::size_t NoteLimit = 200;
 constexpr std::size_t ReceiptLimit = 160;
 
-constexpr std::string_view DefaultReportNumber = "EXP-0001";
 constexpr std::string_view DefaultCurrency = "USD";
 constexpr std::string_view DefaultCategory = "Other";
 

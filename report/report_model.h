@@ -25,6 +25,7 @@ inline constexpr std::array<std::string_view, 9> Categories = {
 bool isCurrency(std::string_view code);
 bool isCategory(std::string_view category);
 
+inline constexpr std::string_view DefaultReportNumber = "EXP-0001";
 inline constexpr std::size_t MaxExpenses = 200;
 inline constexpr std::size_t MaxLogoLength = 307200;
 

@@ -16,6 +16,9 @@ std::size_t utf16Length(std::string_view utf8);
 // left out. Invalid bytes in the kept part are replaced by U+FFFD.
 std::string utf16Prefix(std::string_view utf8, std::size_t maxUnits);
 
+// True when the bytes are well-formed UTF-8 throughout.
+bool isValidUtf8(std::string_view bytes);
+
 // The text with every invalid UTF-8 sequence replaced by U+FFFD.
 std::string validUtf8(std::string_view bytes);
 
