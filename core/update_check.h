@@ -1,0 +1,35 @@
+// The once-per-run question to the maker's download server whether a newer version exists.
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <optional>
+
+namespace cw {
+
+// The version this build runs as.
+QString runningVersion();
+// The download server's address (scheme and host) this build asks; empty means never ask.
+QString downloadBase();
+
+// Whether the candidate's first three numbers (split at "." and "+", a piece that is not a
+// whole number counting 0) are higher than the running version's.
+bool isNewerVersion(QStringView candidate, QStringView running = runningVersion());
+
+// <base>/downloads/<slug>.version and <base>/downloads/<slug>-setup.exe.
+QUrl versionFileUrl(const QString& base, const QString& slug);
+QUrl installerUrl(const QString& base, const QString& slug);
+
+inline constexpr std::chrono::milliseconds kUpdateTimeLimit{6000};
+
+// The newer version the server names, or none: also when the base is empty, the server is
+// unreachable, answers other than 200 or not in UTF-8, or takes longer than the limit. The first
+// call for a slug asks; every later call in the run gets that answer without asking again.
+QCoro::Task<std::optional<QString>> checkForUpdate(QString slug, QString base = downloadBase());
+
+}  // namespace cw

@@ -1,0 +1,115 @@
+#include "update_check.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace cw {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(IsNewerVersion, ComparesTheFirstThreeNumbers) {
+    const std::pair<const char*, bool> cases[] = {
+        {"1.0.5", true}, {"1.1", true}, {"2", true}, {"2.0.0-beta", true}, {"1.0.10", true},
+        {"1.0.4", false}, {"1.0.4+7", false}, {"1.0", false}, {"0.9.9", false},
+        {"v2.0.0", false}, {"", false}, {"1.0.4.9", false},
+    };
+    for (const auto& [candidate, newer] : cases) EXPECT_EQ(isNewerVersion(QString(candidate)), newer) << candidate;
+    EXPECT_EQ(runningVersion(), "1.0.4");
+}
+
+// A download server on 127.0.0.1 that answers each version file as a test case needs.
+class DownloadServer {
+public:
+    struct Answer {
+        QByteArray statusLine;
+        QByteArray body;
+        std::chrono::milliseconds delay{0};
+    };
+
+    explicit DownloadServer(QHash<QByteArray, Answer> answers) : answers_(std::move(answers)) {
+        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
+            while (auto* socket = server_.nextPendingConnection()) serve(socket);
+        });
+        EXPECT_TRUE(server_.listen(QHostAddress::LocalHost));
+    }
+
+    QString base() const { return "http://127.0.0.1:" + QString::number(server_.serverPort()); }
+    int requests(const QByteArray& path) const { return requests_.value(path); }
+
+private:
+    void serve(QTcpSocket* socket) {
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+            const auto request = socket->readAll();
+            const auto path = request.split(' ').value(1);
+            ++requests_[path];
+            const auto answer = answers_.value(path, Answer{"404 Not Found", "missing", 0ms});
+            QTimer::singleShot(answer.delay, socket, [socket, answer] {
+                socket->write("HTTP/1.1 " + answer.statusLine + "\r\nContent-Type: text/plain\r\nContent-Length: " +
+                              QByteArray::number(answer.body.size()) + "\r\nConnection: close\r\n\r\n" + answer.body);
+                socket->disconnectFromHost();
+            });
+        });
+    }
+
+    QTcpServer server_;
+    QHash<QByteArray, Answer> answers_;
+    QHash<QByteArray, int> requests_;
+};
+
+TEST(CheckForUpdate, NamesANewerVersionOnlyWhenTheServerAnswersOneInTime) {
+    DownloadServer server({
+        {"/downloads/fresh.version", {"200 OK", "1.0.5\n", 0ms}},
+        {"/downloads/same-build.version", {"200 OK", "1.0.4+7", 0ms}},
+        {"/downloads/not-text.version", {"200 OK", "1.0.\xff", 0ms}},
+        {"/downloads/error.version", {"500 Internal Server Error", "1.0.5", 0ms}},
+        {"/downloads/slow.version", {"200 OK", "1.0.5", 8s}},
+    });
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const auto closedBase = "http://127.0.0.1:" + QString::number(closed.serverPort());
+    closed.close();
+
+    struct Case {
+        QString slug;
+        QString base;
+        std::optional<QString> answer;
+    } const cases[] = {
+        {"fresh", server.base(), "1.0.5"},
+        {"same-build", server.base(), std::nullopt},
+        {"not-text", server.base(), std::nullopt},
+        {"missing", server.base(), std::nullopt},  // 404
+        {"error", server.base(), std::nullopt},
+        {"closed-port", closedBase, std::nullopt},
+        {"no-server-configured", "", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(QCoro::waitFor(checkForUpdate(c.slug, c.base)), c.answer) << c.slug.toStdString();
+
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(QCoro::waitFor(checkForUpdate("slow", server.base())), std::nullopt);
+    EXPECT_GE(clock.elapsed(), 5900);
+    EXPECT_LT(clock.elapsed(), 7500);
+}
+
+TEST(CheckForUpdate, AsksOncePerRunAndSlug) {
+    DownloadServer server({{"/downloads/once.version", {"200 OK", " 1.2.0 ", 0ms}}});
+    auto first = checkForUpdate("once", server.base());
+    auto second = checkForUpdate("once", server.base());  // while the first still waits
+    EXPECT_EQ(QCoro::waitFor(std::move(first)), "1.2.0");
+    EXPECT_EQ(QCoro::waitFor(std::move(second)), "1.2.0");
+    EXPECT_EQ(QCoro::waitFor(checkForUpdate("once", server.base())), "1.2.0");
+    EXPECT_EQ(server.requests("/downloads/once.version"), 1);
+}
+
+}  // namespace
+}  // namespace cw
