@@ -1,0 +1,363 @@
+#include "receipt_parser.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include <re2/re2.h>
+
+#include "ecma_pattern.h"
+#include "utf16.h"
+#include "white_space.h"
+
+namespace cw {
+namespace {
+
+using re2::RE2;
+using Pattern = std::unique_ptr<const RE2>;
+
+struct KeyedPattern {
+    std::string_view key;
+    std::string_view pattern;
+};
+
+// Parser categories and their keywords, tried in this order.
+constexpr std::array<KeyedPattern, 7> CategoryPatterns = {{
+    {"Meals",
+     R"(\b(cafe|café|coffee|restaurant|bistro|bakery|pizza|burger|grill|diner|kitchen|bar|pub|starbucks|mcdonald|kfc|subway|food|latte|sandwich|lunch|dinner|breakfast)\b)"},
+    {"Travel",
+     R"(\b(airline|airways|air\s|flight|hotel|inn|resort|airbnb|booking\.com|expedia|uber|lyft|careem|taxi|cab|train|rail|bus|parking|fuel|petrol|gasoline|shell|esso|chevron|toll)\b)"},
+    {"Software",
+     R"(\b(software|saas|subscription|license|licence|cloud|hosting|domain|aws|amazon web services|google workspace|microsoft|adobe|github|atlassian|slack|zoom|notion|figma|dropbox|openai|anthropic|digitalocean|cloudflare)\b)"},
+    {"Utilities",
+     R"(\b(electric|electricity|power|water|gas bill|utility|utilities|internet|broadband|telecom|mobile|phone bill|ptcl|jazz|zong|telenor|verizon|at&t|vodafone)\b)"},
+    {"Office", R"(\b(office|stationery|staples|paper|printer|ink|toner|supplies|furniture|ikea)\b)"},
+    {"Professional services",
+     R"(\b(consult|consulting|legal|law|attorney|accounting|accountant|audit|bookkeeping|agency|studio|design|marketing|services)\b)"},
+    {"Inventory", R"(\b(wholesale|inventory|stock|merchandise|parts|materials)\b)"},
+}};
+
+// Currency codes and how a receipt shows them, tried in this order. A dollar sign alone says
+// nothing: several currencies use it.
+constexpr std::array<KeyedPattern, 7> CurrencyPatterns = {{
+    {"PKR", R"(\bPKR\b|₨)"},
+    {"EUR", R"(\bEUR\b|€)"},
+    {"GBP", R"(\bGBP\b|£)"},
+    {"AED", R"(\bAED\b)"},
+    {"INR", R"(\bINR\b|₹)"},
+    {"CAD", R"(\bCAD\b)"},
+    {"AUD", R"(\bAUD\b)"},
+}};
+constexpr std::string_view DefaultCurrency = "USD";
+constexpr std::string_view NoCategory = "Uncategorized";
+
+// Lines that are a receipt's title or a field, never the business name.
+constexpr std::string_view TitleLine =
+    R"(^(invoice|receipt|tax invoice|cash receipt|thank you|original)$)";
+constexpr std::string_view FieldLine = R"(^(date|total|subtotal|tax|invoice no|receipt no))";
+
+constexpr std::string_view YearFirstDate = R"(\b(\d{4})[-/.](\d{1,2})[-/.](\d{1,2})\b)";
+constexpr std::string_view DayFirstDate = R"(\b(\d{1,2})[-/.](\d{1,2})[-/.](\d{2,4})\b)";
+
+// Without exactly two digits after the separator there is no decimal part: "12.5" holds the
+// amounts 12 and 5.
+constexpr std::string_view Amount =
+    R"((?:[$€£₹₨]|PKR|USD|EUR|GBP|AED|CAD|AUD|INR)?\s*[-+]?\d[\d,]*(?:[.,]\d{2})?)";
+constexpr std::string_view LeadingNumber = R"(^[+\-]?(\d+\.?\d*|\.\d+))";
+constexpr std::string_view SpaceRun = R"(\s+)";
+
+// Tried one after the other over all lines, so a grand total anywhere beats a plain total.
+constexpr std::array<std::string_view, 5> TotalLabels = {
+    R"(grand\s*total)",
+    R"(amount\s*due)",
+    R"(total\s*due)",
+    R"(balance\s*due|\b(?:amount|net|total)\s*payable\b)",
+    R"(\btotal\b)",
+};
+constexpr std::string_view TotalExclusion =
+    R"(\bsub[\s\-]*total|\btotal\s*(?:tax|vat|gst|items?|qty|quantity|savings?|discount|weight|pieces?)\b|\b(?:items?|qty)\s*total)";
+constexpr std::string_view TaxLabel = R"(\b(?:tax|vat|gst)\b)";
+// Tax registration numbers and tax identifiers are not amounts.
+constexpr std::string_view TaxExclusion =
+    R"(\b(?:tax|vat|gst)\s*(?:id|no\.?|number|reg(?:istration)?\.?(?:\s*no\.?)?|#)(?:\s|:|#|$)|\b(?:ntn|strn|ein|tin)\b)";
+
+// The category search looks at the start of the text only, so long texts cost no more.
+constexpr std::size_t CategoryTextUnits = 1500;
+constexpr std::size_t VendorMinUnits = 3;
+constexpr std::size_t VendorMaxUnits = 80;
+
+struct CompiledKeyed {
+    std::string_view key;
+    Pattern pattern;
+};
+
+template <std::size_t N>
+std::vector<CompiledKeyed> compileTable(const std::array<KeyedPattern, N>& table) {
+    std::vector<CompiledKeyed> compiled;
+    for (const auto& [key, pattern] : table)
+        compiled.push_back({key, compileEcmaPattern(pattern, LetterCase::Ignored)});
+    return compiled;
+}
+
+Pattern ignoringCase(std::string_view pattern) {
+    return compileEcmaPattern(pattern, LetterCase::Ignored);
+}
+
+std::vector<Pattern> compileAll(std::span<const std::string_view> texts) {
+    std::vector<Pattern> compiled;
+    for (const std::string_view text : texts) compiled.push_back(ignoringCase(text));
+    return compiled;
+}
+
+std::vector<const RE2*> pointersTo(const std::vector<Pattern>& compiled) {
+    std::vector<const RE2*> pointers;
+    for (const Pattern& pattern : compiled) pointers.push_back(pattern.get());
+    return pointers;
+}
+
+Pattern exact(std::string_view pattern) {
+    return compileEcmaPattern(pattern, LetterCase::Sensitive);
+}
+
+struct Patterns {
+    Pattern spaceRun = exact(SpaceRun);
+    Pattern titleLine = ignoringCase(TitleLine);
+    Pattern fieldLine = ignoringCase(FieldLine);
+    Pattern yearFirstDate = exact(YearFirstDate);
+    Pattern dayFirstDate = exact(DayFirstDate);
+    Pattern amount = ignoringCase(Amount);
+    Pattern leadingNumber = exact(LeadingNumber);
+    std::vector<Pattern> totalLabels = compileAll(TotalLabels);
+    std::vector<const RE2*> totalLabelList = pointersTo(totalLabels);
+    Pattern totalExclusion = ignoringCase(TotalExclusion);
+    Pattern taxLabel = ignoringCase(TaxLabel);
+    Pattern taxExclusion = ignoringCase(TaxExclusion);
+    std::vector<CompiledKeyed> currencies = compileTable(CurrencyPatterns);
+    std::vector<CompiledKeyed> categories = compileTable(CategoryPatterns);
+};
+
+// Compiled on first use and kept for the life of the process; RE2 objects may be shared
+// between threads.
+const Patterns& patterns() {
+    static const Patterns compiled;
+    return compiled;
+}
+
+// Runs of white space become one blank, then the ends are trimmed.
+std::string collapseSpaces(std::string_view piece) {
+    std::string line(piece);
+    RE2::GlobalReplace(&line, *patterns().spaceRun, " ");
+    return std::string(trim(line));
+}
+
+std::string findVendor(std::span<const std::string> lines) {
+    const Patterns& p = patterns();
+    for (const std::string& line : lines) {
+        const std::size_t length = utf16Length(line);
+        if (length < VendorMinUnits || length > VendorMaxUnits) continue;
+        if (RE2::PartialMatch(line, *p.titleLine) || RE2::PartialMatch(line, *p.fieldLine))
+            continue;
+        return line;
+    }
+    return {};
+}
+
+std::string findDate(std::span<const std::string> lines) {
+    for (const std::string& line : lines)
+        if (std::string date = findDateInLine(line); !date.empty()) return date;
+    return {};
+}
+
+// The digits of a date group (at most four) as a number.
+int toInt(std::string_view digits) {
+    int value = 0;
+    for (const char c : digits) value = value * 10 + (c - '0');
+    return value;
+}
+
+std::string twoDigits(int value) {
+    return value < 10 ? "0" + std::to_string(value) : std::to_string(value);
+}
+
+std::string isoDate(std::string_view year, int month, int day) {
+    return std::string(year) + "-" + twoDigits(month) + "-" + twoDigits(day);
+}
+
+// The last amount on the line, or none.
+std::optional<double> lastAmountOn(std::string_view line) {
+    const RE2& amount = *patterns().amount;
+    std::optional<double> last;
+    re2::StringPiece match;
+    std::size_t from = 0;
+    // A match always holds a digit, so every step moves on.
+    while (amount.Match(line, from, line.size(), RE2::UNANCHORED, &match, 1)) {
+        if (const auto value = parseAmountText(match)) last = value;
+        from = static_cast<std::size_t>(match.end() - line.data());
+    }
+    return last;
+}
+
+std::string_view findCurrency(std::string_view text) {
+    for (const auto& [code, pattern] : patterns().currencies)
+        if (RE2::PartialMatch(text, *pattern)) return code;
+    return DefaultCurrency;
+}
+
+std::string_view findCategory(std::string_view vendor, std::string_view text) {
+    const std::string searched = std::string(vendor) + "\n" + utf16Prefix(text, CategoryTextUnits);
+    for (const auto& [category, pattern] : patterns().categories)
+        if (RE2::PartialMatch(searched, *pattern)) return category;
+    return NoCategory;
+}
+
+// Rounds half up; a confidence that is not a finite number counts as 0. Values beyond the
+// range of int (only a caller's mistake can hand those in) stop at its ends.
+int roundedConfidence(double confidence) {
+    if (!std::isfinite(confidence)) return 0;
+    const double rounded = std::floor(confidence + 0.5);
+    constexpr double lowest = std::numeric_limits<int>::min();
+    constexpr double highest = std::numeric_limits<int>::max();
+    return static_cast<int>(std::clamp(rounded, lowest, highest));
+}
+
+// Reads a decimal number such as "-12.", ".5" or "1234.56". A number too large for a double
+// is none; one too small to tell from zero is zero.
+std::optional<double> readDecimal(std::string_view number) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (error == std::errc::result_out_of_range) {
+        const std::string_view integerPart = number.substr(0, number.find('.'));
+        if (integerPart.find_first_of("123456789") != std::string_view::npos) return std::nullopt;
+        return number.front() == '-' ? -0.0 : 0.0;
+    }
+    if (error != std::errc() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+ParsedReceipt ReceiptParser::parse(std::string_view input, double confidence) {
+    const Patterns& p = patterns();
+    const std::string text = validUtf8(input);
+    const std::vector<std::string> lines = cleanLines(text);
+    const std::array<const RE2*, 1> taxLabels = {p.taxLabel.get()};
+
+    ParsedReceipt receipt;
+    receipt.vendor = findVendor(lines);
+    receipt.date = findDate(lines);
+    receipt.total = findLabelledAmount(lines, p.totalLabelList, p.totalExclusion.get());
+    receipt.tax = findLabelledAmount(lines, taxLabels, p.taxExclusion.get());
+    receipt.currency = findCurrency(text);
+    receipt.category = findCategory(receipt.vendor, text);
+    receipt.confidence = roundedConfidence(confidence);
+    return receipt;
+}
+
+std::vector<std::string> cleanLines(std::string_view text) {
+    // A carriage return before a line feed is white space at the end of its line and goes with
+    // the trimming, so splitting at the line feed alone gives the same lines.
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t feed = std::min(text.find('\n', start), text.size());
+        if (feed > start) {
+            if (std::string line = collapseSpaces(text.substr(start, feed - start));
+                !line.empty())
+                lines.push_back(std::move(line));
+        }
+        start = feed + 1;
+    }
+    return lines;
+}
+
+std::string findDateInLine(std::string_view line) {
+    const Patterns& p = patterns();
+    const std::string_view text = trim(line);
+    re2::StringPiece first, second, third;
+
+    if (RE2::PartialMatch(text, *p.yearFirstDate, &first, &second, &third)) {
+        const int year = toInt(first), month = toInt(second), day = toInt(third);
+        if (!isCalendarDate(year, month, day)) return {};
+        return isoDate(first, month, day);  // the year as written
+    }
+    if (RE2::PartialMatch(text, *p.dayFirstDate, &first, &second, &third)) {
+        int year = toInt(third);
+        if (year < 70) year += 2000;
+        else if (year < 100) year += 1900;
+        int day = toInt(first), month = toInt(second);
+        if (day <= 12 && month > 12) std::swap(day, month);
+        if (!isCalendarDate(year, month, day)) return {};
+        return isoDate(std::to_string(year), month, day);
+    }
+    return {};
+}
+
+bool isCalendarDate(int year, int month, int day) {
+    constexpr std::array<int, 12> monthDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12 || day < 1 || day > 31) return false;
+    const bool leapYear = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    const int lastDay = monthDays[month - 1] + (month == 2 && leapYear ? 1 : 0);
+    return day <= lastDay;
+}
+
+std::optional<double> findLabelledAmount(std::span<const std::string> lines,
+                                         std::span<const RE2* const> labels,
+                                         const RE2* exclusion) {
+    for (const RE2* label : labels) {
+        for (const std::string& line : lines) {
+            if (!RE2::PartialMatch(line, *label)) continue;
+            if (exclusion && RE2::PartialMatch(line, *exclusion)) continue;
+            if (const auto amount = lastAmountOn(line)) return amount;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<double> parseAmountText(std::string_view text) {
+    // 1. Only digits, points, commas and minus signs count; parentheses never make an amount
+    //    negative. No byte of a multi-byte UTF-8 character is one of these.
+    std::string s;
+    for (const char c : trim(text))
+        if ((c >= '0' && c <= '9') || c == '.' || c == ',' || c == '-') s += c;
+
+    // 2.-4. Which comma is a decimal comma.
+    const auto commas = std::count(s.begin(), s.end(), ',');
+    if (commas == 1 && s.find('.') == std::string::npos) {
+        const std::size_t comma = s.find(',');
+        const bool decimalComma = s.size() - comma - 1 == 2;
+        s.replace(comma, 1, decimalComma ? "." : "");
+    } else {
+        std::erase(s, ',');
+    }
+
+    // 5. The number at the start.
+    re2::StringPiece number;
+    if (!patterns().leadingNumber->Match(s, 0, s.size(), RE2::ANCHOR_START, &number, 1))
+        return std::nullopt;
+    return readDecimal(number);
+}
+
+std::string_view expenseCategoryFor(std::string_view parserCategory) {
+    constexpr std::array<std::pair<std::string_view, std::string_view>, 7> mapping = {{
+        {"Travel", "Travel"},
+        {"Meals", "Meals"},
+        {"Office", "Office"},
+        {"Inventory", "Office"},
+        {"Software", "Software"},
+        {"Utilities", "Phone & internet"},
+        {"Professional services", "Professional services"},
+    }};
+    for (const auto& [parser, expense] : mapping)
+        if (parser == parserCategory) return expense;
+    return "Other";
+}
+
+bool flagForReview(const ParsedReceipt& receipt) {
+    return receipt.confidence < 75 || !receipt.total || receipt.date.empty() ||
+           receipt.vendor.empty();
+}
+
+}  // namespace cw
