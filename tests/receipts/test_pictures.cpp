@@ -1,0 +1,130 @@
+#include "test_pictures.h"
+
+#include <QBuffer>
+#include <QFont>
+#include <QImageWriter>
+#include <QPainter>
+
+#include <libexif/exif-data.h>
+
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+
+namespace cw::test {
+namespace {
+
+void appendLe32(QByteArray& out, quint32 value) {
+    for (int i = 0; i < 4; ++i) out.append(char((value >> (8 * i)) & 0xFF));
+}
+
+void appendLe24(QByteArray& out, quint32 value) {
+    for (int i = 0; i < 3; ++i) out.append(char((value >> (8 * i)) & 0xFF));
+}
+
+void appendBe32(QByteArray& out, quint32 value) {
+    for (int i = 3; i >= 0; --i) out.append(char((value >> (8 * i)) & 0xFF));
+}
+
+quint32 crc32(const QByteArray& bytes) {
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// "Exif\0\0" followed by a TIFF structure whose first directory holds the orientation.
+QByteArray exifWithOrientation(int orientation) {
+    const std::unique_ptr<ExifData, decltype(&exif_data_unref)> exif(exif_data_new(), &exif_data_unref);
+    exif_data_set_byte_order(exif.get(), EXIF_BYTE_ORDER_INTEL);
+    ExifEntry* entry = exif_entry_new();
+    exif_content_add_entry(exif->ifd[EXIF_IFD_0], entry);
+    exif_entry_initialize(entry, EXIF_TAG_ORIENTATION);
+    exif_set_short(entry->data, EXIF_BYTE_ORDER_INTEL, static_cast<ExifShort>(orientation));
+    exif_entry_unref(entry);
+
+    unsigned char* data = nullptr;
+    unsigned int size = 0;
+    exif_data_save_data(exif.get(), &data, &size);
+    if (!data) throw std::runtime_error("libexif wrote no EXIF data");
+    QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    std::free(data);
+    return bytes;
+}
+
+}  // namespace
+
+QImage drawReceipt(const std::vector<QString>& lines, int width) {
+    constexpr int lineHeight = 56;
+    QImage image(width, 80 + lineHeight * static_cast<int>(lines.size()), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font("DejaVu Sans");
+    font.setPixelSize(34);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    int y = 40 + lineHeight - 16;
+    for (const QString& line : lines) {
+        painter.drawText(48, y, line);
+        y += lineHeight;
+    }
+    return image;
+}
+
+QByteArray encoded(const QImage& image, const char* format, int quality) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(quality);
+    if (!writer.write(image)) throw std::runtime_error("Qt could not write the test picture");
+    return bytes;
+}
+
+QByteArray withJpegOrientation(const QByteArray& jpeg, int orientation) {
+    const QByteArray exif = exifWithOrientation(orientation);
+    QByteArray segment("\xFF\xE1", 2);
+    const int length = static_cast<int>(exif.size()) + 2;
+    segment.append(char(length >> 8)).append(char(length & 0xFF)).append(exif);
+    return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
+QByteArray withWebpOrientation(const QByteArray& webp, int width, int height, int orientation) {
+    // Writers put the bare TIFF structure into the chunk, without the "Exif\0\0" mark.
+    const QByteArray tiff = exifWithOrientation(orientation).mid(6);
+    QByteArray chunks("VP8X");
+    appendLe32(chunks, 10);
+    chunks.append(char(0x08)).append(3, '\0');
+    appendLe24(chunks, quint32(width - 1));
+    appendLe24(chunks, quint32(height - 1));
+    chunks.append(webp.mid(12));
+    chunks.append("EXIF");
+    appendLe32(chunks, quint32(tiff.size()));
+    chunks.append(tiff);
+    if (tiff.size() % 2) chunks.append('\0');
+
+    QByteArray file("RIFF");
+    appendLe32(file, quint32(chunks.size() + 4));
+    return file + "WEBP" + chunks;
+}
+
+QByteArray pngHeaderOnly(int width, int height) {
+    const auto chunk = [](const QByteArray& typeAndData) {
+        QByteArray out;
+        appendBe32(out, quint32(typeAndData.size() - 4));
+        out.append(typeAndData);
+        appendBe32(out, crc32(typeAndData));
+        return out;
+    };
+    QByteArray header("IHDR");
+    appendBe32(header, quint32(width));
+    appendBe32(header, quint32(height));
+    header.append(char(8)).append(char(2)).append(3, '\0');  // 8-bit RGB, no interlace
+    // Readers look for the first data chunk before they report the size; this one holds no
+    // compressed stream.
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk(header) + chunk("IDATnot pixels");
+}
+
+}  // namespace cw::test

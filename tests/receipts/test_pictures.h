@@ -1,0 +1,27 @@
+// Receipt pictures made by the tests: drawn with QPainter and encoded as PNG, JPEG or WebP, with
+// an EXIF orientation where a camera would write one, and hand-made headers for the edge cases.
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include <vector>
+
+namespace cw::test {
+
+// Black text on white, one line under the other, in a size the OCR engine reads well.
+QImage drawReceipt(const std::vector<QString>& lines, int width = 900);
+
+// "png", "jpeg" or "webp" through Qt's writers.
+QByteArray encoded(const QImage& image, const char* format, int quality = 92);
+
+// The JPEG with an EXIF segment carrying the orientation (tag 274) right after its start marker.
+QByteArray withJpegOrientation(const QByteArray& jpeg, int orientation);
+// The simple WebP file rewritten in the extended layout with an EXIF chunk for the orientation.
+QByteArray withWebpOrientation(const QByteArray& webp, int width, int height, int orientation);
+
+// A PNG whose header claims the size, followed by a data chunk without any pixels.
+QByteArray pngHeaderOnly(int width, int height);
+
+}  // namespace cw::test
