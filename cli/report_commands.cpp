@@ -1,0 +1,188 @@
+// The report commands of claimwright: the model's figures, the check, the CSV text and the
+// reports made from another one, for scripts.
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include "command.h"
+#include "csv_report.h"
+#include "json_text.h"
+#include "money.h"
+#include "numbering.h"
+#include "report_check.h"
+#include "utf16.h"
+
+namespace cw::cli {
+namespace {
+
+// The device's store reads nothing larger, so no report the program wrote is larger either;
+// stopping here also keeps a runaway input from filling memory.
+constexpr std::size_t MaxReportFileSize = 8388608;
+
+std::string displayName(const std::string& path) { return path == "-" ? "standard input" : path; }
+
+[[noreturn]] void fail(const std::string& path, const std::string& problem) {
+    throw std::runtime_error(displayName(path) + ": " + problem);
+}
+
+int usage(std::string_view command, std::string_view arguments) {
+    std::fprintf(stderr, "usage: claimwright %.*s %.*s\n", static_cast<int>(command.size()),
+                 command.data(), static_cast<int>(arguments.size()), arguments.data());
+    return ExitUsage;
+}
+
+std::string readInput(const std::string& path) {
+    std::FILE* file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
+    if (!file) fail(path, std::string("cannot be opened (") + std::strerror(errno) + ")");
+    std::string bytes;
+    char buffer[65536];
+    std::size_t count = 0;
+    while (bytes.size() <= MaxReportFileSize && (count = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.append(buffer, count);
+    const bool failed = std::ferror(file) != 0;
+    const int error = errno;
+    if (file != stdin) std::fclose(file);
+    if (failed) fail(path, std::string("cannot be read (") + std::strerror(error) + ")");
+    if (bytes.size() > MaxReportFileSize)
+        fail(path, "is larger than " + std::to_string(MaxReportFileSize) + " bytes");
+    return bytes;
+}
+
+// The report in a file, read as leniently as the draft; a report without a "logo" text, like
+// anything that is not a JSON object, cannot be read.
+Report readReport(const std::string& path) {
+    Json json;
+    try {
+        json = parseJsonText(readInput(path));
+    } catch (const JsonTextError& error) {
+        fail(path, error.what());
+    }
+    if (!json.is_object()) fail(path, "is not a JSON object");
+    std::optional<Report> report = reportFromJson(json);
+    if (!report) fail(path, "has no \"logo\" text, so it is not a report");
+    return *std::move(report);
+}
+
+void writeTo(std::FILE* file, const std::string& name, std::string_view bytes) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fflush(file) != 0)
+        fail(name, std::string("cannot be written (") + std::strerror(errno) + ")");
+}
+
+void print(std::string_view text) { writeTo(stdout, "standard output", std::string(text) + "\n"); }
+
+void printReport(const Report& report) { print(toJson(report).dump()); }
+
+int runSummary(std::span<const std::string> args) {
+    if (args.size() != 1) return usage("summary", "REPORT.json");
+    const Report report = readReport(args[0]);
+    const double totalValue = total(report);
+    const double balanceValue = balance(report);
+    const std::optional<double> sure = totalOrNone(report);
+    const auto problem = checkReport(report);
+
+    Json categories = Json::array();
+    for (const auto& [category, amount] : categoryTotals(report)) categories.push_back({category, amount});
+    Json summary = Json::object();
+    summary["total"] = totalValue;
+    summary["totalOrNone"] = sure ? Json(*sure) : Json(nullptr);
+    summary["missingRates"] = missingRates(report);
+    summary["categoryTotals"] = std::move(categories);
+    summary["balance"] = balanceValue;
+    summary["totalText"] = formatMoney(totalValue, report.reportCurrency);
+    summary["balanceText"] = formatMoney(std::abs(balanceValue), report.reportCurrency);
+    summary["balanceLabel"] = balanceValue >= 0 ? "To reimburse" : "To return";
+    summary["check"] = problem ? Json{{"field", problem->first}, {"message", problem->second}} : Json(nullptr);
+    print(summary.dump(-1, ' ', false, Json::error_handler_t::replace));
+    return ExitOk;
+}
+
+int runCheck(std::span<const std::string> args) {
+    if (args.size() != 1) return usage("check", "REPORT.json");
+    const auto problem = checkReport(readReport(args[0]));
+    if (!problem) return ExitOk;
+    print(problem->second);
+    return ExitCheckFailed;
+}
+
+int runCsv(std::span<const std::string> args) {
+    std::optional<std::string> input, output;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "-o" && i + 1 < args.size() && !output) output = args[++i];
+        else if (!input && (args[i] == "-" || !args[i].starts_with("-"))) input = args[i];
+        else return usage("csv", "REPORT.json [-o FILE]");
+    }
+    if (!input) return usage("csv", "REPORT.json [-o FILE]");
+    const Report report = readReport(*input);
+    if (const auto problem = checkReport(report)) {
+        std::fprintf(stderr, "claimwright csv: %s: %s\n", displayName(*input).c_str(), problem->second.c_str());
+        return ExitCheckFailed;
+    }
+    const std::string csv = CsvReportWriter{}.write(report);
+    if (!output) {
+        writeTo(stdout, "standard output", csv);
+        return ExitOk;
+    }
+    std::FILE* file = std::fopen(output->c_str(), "wb");
+    if (!file) fail(*output, std::string("cannot be written (") + std::strerror(errno) + ")");
+    try {
+        writeTo(file, *output, csv);
+    } catch (...) {
+        std::fclose(file);
+        throw;
+    }
+    if (std::fclose(file) != 0) fail(*output, std::string("cannot be written (") + std::strerror(errno) + ")");
+    return ExitOk;
+}
+
+int runNextNumber(std::span<const std::string> args) {
+    if (args.size() != 1) return usage("next-number", "TEXT");
+    print(validUtf8(nextReportNumber(args[0])));
+    return ExitOk;
+}
+
+int runSample(std::span<const std::string> args) {
+    if (!args.empty()) return usage("sample", "");
+    printReport(makeSample());
+    return ExitOk;
+}
+
+int runNew(std::span<const std::string> args) {
+    if (args.size() != 1) return usage("new", "REPORT.json");
+    printReport(makeNext(readReport(args[0])));
+    return ExitOk;
+}
+
+int runDuplicate(std::span<const std::string> args) {
+    if (args.size() != 1) return usage("duplicate", "REPORT.json");
+    printReport(makeDuplicate(readReport(args[0])));
+    return ExitOk;
+}
+
+int runFormatMoney(std::span<const std::string> args) {
+    if (args.size() != 2) return usage("format-money", "VALUE CODE");
+    const std::string& text = args[0];
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value))
+        throw std::runtime_error("'" + validUtf8(text) + "' is not a finite number");
+    if (!isCurrency(args[1]))
+        throw std::runtime_error("'" + validUtf8(args[1]) + "' is not one of USD, EUR, GBP, PKR, AED, CAD, AUD, INR");
+    print(formatMoney(value, args[1]));
+    return ExitOk;
+}
+
+const Registration summary{"summary", "REPORT.json", &runSummary};
+const Registration check{"check", "REPORT.json", &runCheck};
+const Registration csv{"csv", "REPORT.json [-o FILE]", &runCsv};
+const Registration nextNumber{"next-number", "TEXT", &runNextNumber};
+const Registration sample{"sample", "", &runSample};
+const Registration newReport{"new", "REPORT.json", &runNew};
+const Registration duplicate{"duplicate", "REPORT.json", &runDuplicate};
+const Registration formatMoneyCommand{"format-money", "VALUE CODE", &runFormatMoney};
+
+}  // namespace
+}  // namespace cw::cli

@@ -1,0 +1,215 @@
+// Runs the built claimwright tool as a script would: arguments, files, exit code, output.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "csv_report.h"
+#include "numbering.h"
+
+namespace cw {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class Claimwright : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("claimwright-test-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    fs::path file(const std::string& name, const std::string& bytes) {
+        writeFile(dir / name, bytes);
+        return dir / name;
+    }
+
+    // Runs the tool with the given arguments, feeding `input` on standard input.
+    Outcome run(std::vector<std::string> args, const std::string& input = {}) {
+        const fs::path in = file("stdin", input), out = dir / "stdout", err = dir / "stderr";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        args.insert(args.begin(), CW_CLAIMWRIGHT);
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        Outcome result;
+        if (posix_spawn(&pid, CW_CLAIMWRIGHT, &actions, nullptr, argv.data(), environ) == 0) {
+            int status = 0;
+            waitpid(pid, &status, 0);
+            result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        result.out = readFile(out);
+        result.err = readFile(err);
+        return result;
+    }
+
+    fs::path dir;
+};
+
+TEST_F(Claimwright, SummaryOfTheSample) {
+    const fs::path sample = file("sample.json", toJson(makeSample()).dump());
+    const Outcome result = run({"summary", sample.string()});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out,
+              R"({"total":1033.92,"totalOrNone":1033.92,"missingRates":[],)"
+              R"("categoryTotals":[["Travel",612.4],["Lodging",343.1],["Transport",39.75],["Meals",38.67]],)"
+              R"("balance":833.92,"totalText":"$1,033.92","balanceText":"$833.92",)"
+              R"("balanceLabel":"To reimburse","check":null})"
+              "\n");
+}
+
+TEST_F(Claimwright, SummaryOfAReportThatFailsItsCheck) {
+    Report report = makeSample();
+    report.rates.clear();
+    report.advance = "2000";
+    const Outcome result = run({"summary", "-"}, toJson(report).dump());
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out,
+              R"({"total":612.4,"totalOrNone":null,"missingRates":["AED","PKR"],)"
+              R"("categoryTotals":[["Travel",612.4],["Transport",0.0],["Lodging",0.0],["Meals",0.0]],)"
+              R"("balance":-1387.6,"totalText":"$612.40","balanceText":"$1,387.60",)"
+              R"("balanceLabel":"To return","check":{"field":"rates",)"
+              R"("message":"Enter the exchange rate for AED, PKR into USD."}})"
+              "\n");
+}
+
+TEST_F(Claimwright, CheckAndCsvExitCodes) {
+    Report incomplete = makeSample();
+    incomplete.items[1].date = "";
+    const fs::path good = file("good.json", toJson(makeSample()).dump());
+    const fs::path bad = file("bad.json", toJson(incomplete).dump());
+
+    EXPECT_EQ(run({"check", good.string()}).exitCode, 0);
+    EXPECT_EQ(run({"check", good.string()}).out, "");
+    const Outcome failed = run({"check", bad.string()});
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_EQ(failed.out, "Expense 2 (Careem) has no date.\n");
+
+    const Outcome csv = run({"csv", good.string(), "-o", (dir / "out.csv").string()});
+    EXPECT_EQ(csv.exitCode, 0) << csv.err;
+    EXPECT_EQ(readFile(dir / "out.csv"), CsvReportWriter{}.write(makeSample()));
+    EXPECT_EQ(run({"csv", good.string()}).out, CsvReportWriter{}.write(makeSample()));
+
+    const Outcome refused = run({"csv", bad.string(), "-o", (dir / "refused.csv").string()});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_NE(refused.err.find("Expense 2 (Careem) has no date."), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir / "refused.csv"));
+}
+
+TEST_F(Claimwright, ReportsMadeFromOthersAndSmallCommands) {
+    const fs::path sample = file("sample.json", toJson(makeSample()).dump());
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"next-number", "EXP-9999"}, "EXP-10000\n"},
+        {{"next-number", ""}, "EXP-0002\n"},
+        {{"format-money", "1033.9199999999998", "USD"}, "$1,033.92\n"},
+        {{"format-money", "4500", "PKR"}, "PKR\xC2\xA0" "4,500.00\n"},
+        {{"format-money", "-0.125", "EUR"}, "-\xE2\x82\xAC" "0.13\n"},
+    };
+    for (const auto& c : cases) {
+        const Outcome result = run(c.args);
+        EXPECT_EQ(result.exitCode, 0) << c.args[0];
+        EXPECT_EQ(result.out, c.out) << c.args[0];
+    }
+
+    const Outcome next = run({"new", sample.string()});
+    EXPECT_EQ(next.exitCode, 0);
+    EXPECT_EQ(reportFromJson(Json::parse(next.out)), makeNext(*reportFromJson(Json::parse(readFile(sample)))));
+    const Outcome copy = run({"duplicate", sample.string()});
+    EXPECT_EQ(reportFromJson(Json::parse(copy.out)), makeDuplicate(*reportFromJson(Json::parse(readFile(sample)))));
+    const Outcome made = run({"sample"});
+    const Report fresh = reportFromJson(Json::parse(made.out)).value_or(Report{});
+    EXPECT_EQ(fresh.reportNumber, "EXP-0007");
+    EXPECT_EQ(fresh.items.size(), 5u);
+}
+
+// Every bad input ends with exit code 2, nothing on standard output, and one line on standard
+// error that names the input.
+TEST_F(Claimwright, BadInputGivesOneLineAndExitCode2) {
+    std::string garbage(100 * 1024 * 1024, '\0');
+    for (std::size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>((i * 2654435761u) >> 13);
+    const struct {
+        std::string name;
+        std::string bytes;
+        std::string problem;
+    } cases[] = {
+        {"latin1.json", "{\"logo\":\"\",\"employee\":\"Jos\xE9\"}", "is not valid UTF-8"},
+        {"text.json", "hello", "is not JSON"},
+        {"array.json", "[1,2]", "is not a JSON object"},
+        {"nologo.json", R"({"employee":"x"})", "has no \"logo\" text"},
+        {"numberlogo.json", R"({"logo":1})", "has no \"logo\" text"},
+        {"deep.json", std::string(100000, '[') + std::string(100000, ']'), "nests deeper than"},
+        {"deepobject.json", "{\"logo\":\"\",\"x\":" + std::string(100000, '[') + "}", "nests deeper than"},
+        {"garbage.bin", garbage, "is larger than"},
+        {"empty.json", "", "is not JSON"},
+    };
+    for (const auto& c : cases) {
+        const fs::path path = file(c.name, c.bytes);
+        for (const char* command : {"summary", "check", "csv", "new", "duplicate"}) {
+            const Outcome result = run({command, path.string()});
+            EXPECT_EQ(result.exitCode, 2) << command << " " << c.name;
+            EXPECT_EQ(result.out, "") << command << " " << c.name;
+            EXPECT_NE(result.err.find(c.name + ": " + c.problem), std::string::npos) << result.err;
+            EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        }
+        const Outcome piped = run({"summary", "-"}, c.bytes);
+        EXPECT_EQ(piped.exitCode, 2) << c.name;
+        EXPECT_NE(piped.err.find("standard input: " + c.problem), std::string::npos) << piped.err;
+    }
+    const Outcome missing = run({"summary", (dir / "missing.json").string()});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_NE(missing.err.find("missing.json: cannot be opened"), std::string::npos) << missing.err;
+}
+
+TEST_F(Claimwright, WrongArgumentsAreUsageErrors) {
+    const std::vector<std::string> cases[] = {
+        {"summary"}, {"summary", "a", "b"}, {"csv"}, {"csv", "a", "-o"}, {"csv", "a", "b"},
+        {"format-money", "abc", "USD"}, {"format-money", "1", "JPY"}, {"format-money", "inf", "USD"},
+        {"sample", "x"}, {"no-such-command"},
+    };
+    for (const auto& args : cases) {
+        const Outcome result = run(args);
+        EXPECT_EQ(result.exitCode, 2) << args[0];
+        EXPECT_EQ(result.out, "") << args[0];
+        EXPECT_FALSE(result.err.empty()) << args[0];
+    }
+}
+
+}  // namespace
+}  // namespace cw
