@@ -1,0 +1,25 @@
+// The document information dictionary, written as an incremental update at the end of a
+// finished PDF: a new Info object, an xref section for it and a trailer pointing back at the
+// previous one. It replaces whatever Info the writer put in, the Producer included.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+namespace cw::pdf {
+
+struct DocumentInfo {
+    std::string title;
+    std::string author;
+    std::string creator;
+    std::string producer;
+    std::chrono::system_clock::time_point created;
+};
+
+// Texts are UTF-8. Throws PdfBuildError when `pdf` has no classic trailer to update.
+std::string appendInfo(std::string pdf, const DocumentInfo& info);
+
+// "D:" and the time in UTC as YYYYMMDDHHmmSS, then "Z".
+std::string pdfDate(std::chrono::system_clock::time_point time);
+
+}  // namespace cw::pdf

@@ -1,0 +1,406 @@
+#include "pdf_report.h"
+
+#include <cairo-pdf.h>
+#include <glib.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <set>
+#include <span>
+#include <vector>
+
+#include "money.h"
+#include "pdf_images.h"
+#include "pdf_info.h"
+#include "white_space.h"
+
+namespace cw {
+namespace {
+
+using namespace pdf;
+
+namespace colour {
+constexpr Rgb accent = rgb(0x0E7490);
+constexpr Rgb ink = rgb(0x152931);
+constexpr Rgb slate = rgb(0x657184);
+constexpr Rgb muted = rgb(0x8A96A7);
+constexpr Rgb panel = rgb(0xF5F8FA);
+constexpr Rgb rule = rgb(0xE4E9EF);
+}  // namespace colour
+
+namespace style {
+constexpr TextStyle title{Face::ExtraBold, 22, colour::accent};
+constexpr TextStyle reportNumber{Face::SemiBold, 10, colour::slate};
+constexpr TextStyle label{Face::ExtraBold, 6.5, colour::muted, 1.1, true};
+constexpr TextStyle headerValue{Face::SemiBold, 9.5, colour::ink};
+constexpr TextStyle tableTitle{Face::Bold, 7.5, colour::slate};
+constexpr TextStyle rowNumber{Face::Regular, 8.5, colour::slate};
+constexpr TextStyle cell{Face::Regular, 8.5, colour::ink};
+constexpr TextStyle converted{Face::SemiBold, 8.5, colour::ink};
+constexpr TextStyle categoryName{Face::Regular, 8.5, colour::ink};
+constexpr TextStyle categoryAmount{Face::SemiBold, 8.5, colour::ink};
+constexpr TextStyle rate{Face::Regular, 8, colour::slate};
+constexpr TextStyle totalsLabel{Face::Regular, 9, colour::ink};
+constexpr TextStyle totalAmount{Face::SemiBold, 9, colour::ink};
+constexpr TextStyle balanceLabel{Face::Bold, 10, colour::ink};
+constexpr TextStyle balanceAmount{Face::ExtraBold, 12, colour::accent};
+constexpr TextStyle notes{Face::Regular, 8.5, colour::slate};
+constexpr TextStyle signatureLabel{Face::Regular, 8, colour::slate};
+constexpr TextStyle signatureHint{Face::Regular, 7, colour::muted};
+constexpr TextStyle footer{Face::Regular, 7, colour::muted};
+constexpr TextStyle receiptsHeading{Face::ExtraBold, 14, colour::accent};
+constexpr TextStyle caption{Face::SemiBold, 8.5, colour::ink};
+}  // namespace style
+
+constexpr PageFormat ReportPage{595.28, 841.89, 40, 40, 40, 44};
+constexpr PageFormat ReceiptPage{595.28, 841.89, 40, 40, 40, 40};
+// Room between the last line of the body and the footer line.
+constexpr double FooterGap = 8;
+
+struct ReceiptEntry {
+    std::size_t number;
+    const Expense* expense;
+    PictureSource picture;
+};
+
+// The values of one report that the pages print, worked out once.
+struct ReportFacts {
+    std::vector<const Expense*> sorted;
+    bool multiCurrency = false;
+};
+
+ReportFacts factsOf(const Report& report) {
+    ReportFacts facts;
+    for (const Expense& expense : report.items) {
+        facts.sorted.push_back(&expense);
+        if (expense.currency != report.reportCurrency) facts.multiCurrency = true;
+    }
+    // Stored dates are YYYY-MM-DD, so text order is date order; an empty date comes first.
+    std::stable_sort(facts.sorted.begin(), facts.sorted.end(),
+                     [](const Expense* a, const Expense* b) { return a->date < b->date; });
+    return facts;
+}
+
+std::string valueOrDash(std::string_view text) {
+    const std::string_view trimmed = trim(text);
+    return trimmed.empty() ? std::string("-") : std::string(trimmed);
+}
+
+std::string periodText(const Report& report) {
+    if (report.periodFrom.empty() && report.periodTo.empty()) return "-";
+    std::string text = report.periodFrom.empty() ? std::string() : displayDate(report.periodFrom);
+    if (!report.periodTo.empty()) text += " - " + displayDate(report.periodTo);
+    return text;
+}
+
+double roundedAmount(const Expense& expense) { return round2(parseAmount(expense.amount)); }
+
+// Builds the blocks of one document against one Pango context.
+class Composer {
+public:
+    explicit Composer(PangoContext* context) : context_(context) {}
+
+    std::unique_ptr<Text> text(const std::string& content, const TextStyle& textStyle,
+                               Align align = Align::Left) const {
+        return std::make_unique<Text>(context_, content, textStyle, align);
+    }
+
+    BlockPtr titleRow(const Report& report, const PictureSource& logo) const {
+        auto titleColumn = std::make_unique<Column>();
+        titleColumn->add(text("Expense report", style::title))
+            .space(4)
+            .add(text(report.reportNumber, style::reportNumber));
+        auto row = std::make_unique<Row>(0, VAlign::Top);
+        row->add(Width::share(1), std::move(titleColumn));
+        if (logo.surface)
+            row->add(Width::fixed(140), std::make_unique<Picture>(logo, 46, Picture::Place::TopRight));
+        return row;
+    }
+
+    BlockPtr headerBox(const Report& report) const {
+        auto first = std::make_unique<Row>(0, VAlign::Centre);
+        first->add(Width::share(1), headerItem("Employee", valueOrDash(report.employee)))
+            .add(Width::share(1), headerItem("Department", valueOrDash(report.department)))
+            .add(Width::share(1), headerItem("Period", periodText(report)));
+        auto second = std::make_unique<Row>(0, VAlign::Centre);
+        second->add(Width::share(2), headerItem("Purpose", valueOrDash(report.purpose)))
+            .add(Width::share(1), headerItem("Approver", valueOrDash(report.approver)));
+        auto rows = std::make_unique<Column>();
+        rows->add(std::move(first)).space(10).add(std::move(second));
+        return std::make_unique<Box>(BoxStyle{Edges::all(12), colour::panel, std::nullopt, 6},
+                                     std::move(rows));
+    }
+
+    BlockPtr expenseTable(const Report& report, const ReportFacts& facts) const {
+        std::vector<TableColumn> columns = {
+            {Width::fixed(20), Align::Left},  {Width::fixed(72), Align::Left},
+            {Width::share(3), Align::Left},   {Width::share(2), Align::Left},
+            {Width::share(2), Align::Right},
+        };
+        std::vector<std::string> titles = {"#", "Date", "Vendor / note", "Category",
+                                           facts.multiCurrency ? "Amount paid" : "Amount"};
+        if (facts.multiCurrency) {
+            columns.push_back({Width::share(2), Align::Right});
+            titles.push_back("In " + report.reportCurrency);
+        }
+        auto table = std::make_unique<Table>(
+            columns, TableStyle{5, colour::panel, colour::rule, 0.6});
+
+        std::vector<BlockPtr> titleRow;
+        for (std::size_t c = 0; c < titles.size(); ++c)
+            titleRow.push_back(text(titles[c], style::tableTitle, columns[c].align));
+        table->addRow(std::move(titleRow));
+
+        for (std::size_t i = 0; i < facts.sorted.size(); ++i) {
+            const Expense& expense = *facts.sorted[i];
+            std::string vendor = valueOrDash(expense.vendor);
+            if (const auto note = trim(expense.note); !note.empty()) vendor += "\n" + std::string(note);
+            std::vector<BlockPtr> cells;
+            cells.push_back(text(std::to_string(i + 1), style::rowNumber));
+            cells.push_back(text(expense.date.empty() ? "-" : displayDate(expense.date), style::cell));
+            cells.push_back(text(vendor, style::cell));
+            cells.push_back(text(expense.category, style::cell));
+            cells.push_back(text(formatMoney(roundedAmount(expense), expense.currency), style::cell,
+                                 Align::Right));
+            if (facts.multiCurrency)
+                cells.push_back(text(formatMoney(convertedAmount(report, expense).value_or(0),
+                                                 report.reportCurrency),
+                                     style::converted, Align::Right));
+            table->addRow(std::move(cells));
+        }
+        return table;
+    }
+
+    BlockPtr summaryRow(const Report& report, const ReportFacts& facts) const {
+        auto row = std::make_unique<Row>(30, VAlign::Top);
+        row->add(Width::share(1), summaryColumn(report, facts))
+            .add(Width::share(1), totalsBox(report));
+        return row;
+    }
+
+    BlockPtr notesHeading() const { return text("Notes", style::label); }
+    BlockPtr notesText(std::string_view notes) const {
+        return text(std::string(notes), style::notes, Align::Justify);
+    }
+
+    BlockPtr signatureBlock(const Report& report) const {
+        auto row = std::make_unique<Row>(40, VAlign::Top);
+        row->add(Width::share(1), signature("Employee", report.employee))
+            .add(Width::share(1), signature("Approved by", report.approver));
+        return row;
+    }
+
+    std::unique_ptr<Text> footer(const Report& report, int page, int pageCount) const {
+        return text(report.reportNumber + " · page " + std::to_string(page) + " of " +
+                        std::to_string(pageCount),
+                    style::footer, Align::Right);
+    }
+
+private:
+    BlockPtr headerItem(const char* label, const std::string& value) const {
+        auto item = std::make_unique<Column>();
+        item->add(text(label, style::label)).space(3).add(text(value, style::headerValue));
+        // Keeps a long value clear of the next column.
+        return std::make_unique<Box>(BoxStyle{Edges{0, 0, 10, 0}, std::nullopt, std::nullopt, 0},
+                                     std::move(item));
+    }
+
+    BlockPtr line(const std::string& label, const TextStyle& labelStyle, const std::string& amount,
+                  const TextStyle& amountStyle) const {
+        auto row = std::make_unique<Row>(8, VAlign::Centre);
+        row->add(Width::share(1), text(label, labelStyle))
+            .add(Width::natural(), text(amount, amountStyle, Align::Right));
+        return row;
+    }
+
+    BlockPtr summaryColumn(const Report& report, const ReportFacts& facts) const {
+        auto column = std::make_unique<Column>();
+        column->add(text("By category", style::label)).space(5);
+        for (const auto& [category, amount] : categoryTotals(report)) {
+            column->add(line(category, style::categoryName,
+                             formatMoney(amount, report.reportCurrency), style::categoryAmount));
+            column->space(3);
+        }
+        if (!facts.multiCurrency) return column;
+
+        column->space(8).add(text("Exchange rates used", style::label)).space(5);
+        std::set<std::string> foreign;
+        for (const Expense* expense : facts.sorted)
+            if (expense->currency != report.reportCurrency) foreign.insert(expense->currency);
+        for (const std::string& code : foreign) {
+            // Only the preview meets a missing rate: exports require every rate.
+            const auto rate = rateFor(report, code);
+            column->add(text("1 " + code + " = " + (rate ? shortestNumberText(*rate) : "-") + " " +
+                                 report.reportCurrency,
+                             style::rate));
+        }
+        return column;
+    }
+
+    BlockPtr totalsBox(const Report& report) const {
+        const std::string& currency = report.reportCurrency;
+        const double advance = round2(parseAmount(report.advance));
+        const double difference = balance(report);
+        auto rows = std::make_unique<Column>();
+        rows->add(line("Total expenses", style::totalsLabel, formatMoney(total(report), currency),
+                       style::totalAmount));
+        if (advance > 0) {
+            rows->space(4).add(line("Less advance received", style::totalsLabel,
+                                    "- " + formatMoney(advance, currency), style::totalsLabel));
+        }
+        rows->space(7).add(std::make_unique<Rule>(1, colour::rule)).space(7);
+        rows->add(line(difference < 0 ? "Amount to return" : "Amount to reimburse",
+                       style::balanceLabel, formatMoney(std::fabs(difference), currency),
+                       style::balanceAmount));
+        return std::make_unique<Box>(BoxStyle{Edges::all(10), std::nullopt, colour::rule, 6},
+                                     std::move(rows));
+    }
+
+    BlockPtr signature(const std::string& label, std::string_view name) const {
+        const std::string_view trimmed = trim(name);
+        auto column = std::make_unique<Column>();
+        column->add(std::make_unique<Rule>(0.8, colour::ink))
+            .space(4)
+            .add(text(trimmed.empty() ? label : label + ": " + std::string(trimmed),
+                      style::signatureLabel))
+            .space(2)
+            .add(text("Signature and date", style::signatureHint));
+        return column;
+    }
+
+    PangoContext* context_;
+};
+
+std::string captionOf(const ReceiptEntry& entry) {
+    const Expense& expense = *entry.expense;
+    const std::string_view vendor = trim(expense.vendor);
+    return std::to_string(entry.number) + ". " +
+           (vendor.empty() ? std::string("Receipt") : std::string(vendor)) + " · " +
+           (expense.date.empty() ? std::string() : displayDate(expense.date)) + " · " +
+           formatMoney(roundedAmount(expense), expense.currency);
+}
+
+// One receipt page: the heading on the first, then one or two entries sharing the height.
+void drawReceiptPage(const Canvas& canvas, const Composer& composer,
+                     std::span<const ReceiptEntry> entries, bool first) {
+    const PageFormat& page = ReceiptPage;
+    const double width = page.contentWidth();
+    double y = page.top;
+    if (first) {
+        auto heading = composer.text("Receipts", style::receiptsHeading);
+        heading->draw(canvas, page.left, y, width);
+        y += heading->height(width) + 8;
+    }
+    const double share = (page.top + page.contentHeight() - y) / static_cast<double>(entries.size());
+    for (const ReceiptEntry& entry : entries) {
+        auto caption = composer.text(captionOf(entry), style::caption);
+        const double captionHeight = caption->height(width);
+        caption->draw(canvas, page.left, y, width);
+        const double pictureHeight = share - 10 - captionHeight - 4;
+        if (pictureHeight <= 0) throw PdfBuildError("A receipt does not fit on its page.");
+        Picture(entry.picture, pictureHeight, Picture::Place::Centre)
+            .draw(canvas, page.left, y + captionHeight + 4, width);
+        y += share;
+    }
+}
+
+cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+struct ContextRelease {
+    void operator()(PangoContext* context) const { g_object_unref(context); }
+};
+struct CairoRelease {
+    void operator()(cairo_t* cr) const { cairo_destroy(cr); }
+};
+
+// The logo's picture, or none when it is absent, not Base64 or not a readable PNG or JPEG.
+// `bytes` receives the decoded file, which a JPEG surface refers to.
+PictureSource logoPicture(const std::string& logo, std::string& bytes) {
+    if (logo.empty() || !isValidLogo(logo)) return {};
+    gsize length = 0;
+    guchar* decoded = g_base64_decode(logo.c_str(), &length);
+    bytes.assign(reinterpret_cast<const char*>(decoded), length);
+    g_free(decoded);
+    return pictureSource(bytes);
+}
+
+}  // namespace
+
+PdfReportBuilder::PdfReportBuilder(pdf::FontFiles fonts, ReceiptPictureLookup pictures) :
+    fonts_(fonts), pictures_(std::move(pictures)) {}
+
+std::string PdfReportBuilder::build(const Report& report) const {
+    static std::mutex oneAtATime;
+    std::lock_guard lock(oneAtATime);
+
+    const ReportFacts facts = factsOf(report);
+    std::vector<ReceiptEntry> receipts;
+    for (std::size_t i = 0; i < facts.sorted.size() && pictures_; ++i) {
+        const Expense& expense = *facts.sorted[i];
+        const auto bytes = pictures_(expense.id);
+        if (!bytes) continue;
+        PictureSource picture = pictureSource(*bytes);
+        if (!picture.surface) throw PdfBuildError("A receipt picture could not be read.");
+        receipts.push_back({i + 1, &expense, std::move(picture)});
+    }
+    std::string logoBytes;
+    const PictureSource logo = logoPicture(report.logo, logoBytes);
+
+    std::string pdf;
+    Surface surface(cairo_pdf_surface_create_for_stream(&appendBytes, &pdf, ReportPage.width,
+                                                        ReportPage.height));
+    std::unique_ptr<cairo_t, CairoRelease> cr(cairo_create(surface.get()));
+    std::unique_ptr<PangoContext, ContextRelease> context(makeReportContext(fonts_));
+    pango_cairo_update_context(cr.get(), context.get());
+    const Canvas canvas{cr.get(), context.get()};
+    const Composer composer(context.get());
+
+    const double footerHeight =
+        composer.footer(report, 1, 1)->height(ReportPage.contentWidth());
+    FlowRun run(ReportPage, footerHeight + FooterGap);
+    run.add(composer.titleRow(report, logo))
+        .add(std::make_unique<Space>(18))
+        .add(composer.headerBox(report))
+        .add(std::make_unique<Space>(16))
+        .add(composer.expenseTable(report, facts))
+        .add(std::make_unique<Space>(14))
+        .add(composer.summaryRow(report, facts));
+    if (const auto notes = trim(report.notes); !notes.empty()) {
+        run.add(std::make_unique<Space>(14))
+            .add(composer.notesHeading())
+            .add(std::make_unique<Space>(4))
+            .add(composer.notesText(notes))
+            .add(std::make_unique<Space>(14.17));
+    }
+    run.add(std::make_unique<Space>(34)).add(composer.signatureBlock(report));
+
+    const int reportPages = run.paginate();
+    const int pageCount = reportPages + static_cast<int>((receipts.size() + 1) / 2);
+    for (int page = 0; page < reportPages; ++page) {
+        const auto footer = composer.footer(report, page + 1, pageCount);
+        run.drawPage(canvas, page, *footer);
+        cairo_show_page(cr.get());
+    }
+    for (std::size_t first = 0; first < receipts.size(); first += 2) {
+        const std::size_t count = std::min<std::size_t>(2, receipts.size() - first);
+        drawReceiptPage(canvas, composer, std::span(receipts).subspan(first, count), first == 0);
+        cairo_show_page(cr.get());
+    }
+    cr.reset();
+    cairo_surface_finish(surface.get());
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+        throw PdfBuildError(cairo_status_to_string(cairo_surface_status(surface.get())));
+    surface.reset();
+
+    return pdf::appendInfo(std::move(pdf),
+                           {"Expense report " + report.reportNumber, report.employee,
+                            "Corvale Claimwright", "Corvale",
+                            createdAt_.value_or(std::chrono::system_clock::now())});
+}
+
+}  // namespace cw
