@@ -58,11 +58,20 @@ Fn entryPoint(void* library, const char* name) {
     return reinterpret_cast<Fn>(symbol);
 }
 
+// OpenMP reads OMP_THREAD_LIMIT only when its runtime is loaded, and Qt may have loaded it
+// already (through libb2), so the job's thread also tells the runtime to run parallel regions
+// on itself alone. The engine otherwise starts four threads per step on a busy machine.
+void runParallelRegionsOnThisThread(void* library) {
+    using SetMaxActiveLevels = void (*)(int);
+    if (void* symbol = dlsym(library, "omp_set_max_active_levels")) reinterpret_cast<SetMaxActiveLevels>(symbol)(0);
+}
+
 // The library stays open for the rest of the process: the engine keeps process-wide state that
 // must not be unloaded under it.
 EngineApi openEngine(const std::string& library) {
     void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) throw OcrError("The OCR engine is missing from this app.");
+    runParallelRegionsOnThisThread(handle);
     return EngineApi{
         entryPoint<TessCreate>(handle, "TessBaseAPICreate"),
         entryPoint<TessInit5>(handle, "TessBaseAPIInit5"),
