@@ -74,7 +74,7 @@ void writeTo(std::FILE* file, const std::string& name, std::string_view bytes) {
 
 void print(std::string_view text) { writeTo(stdout, "standard output", std::string(text) + "\n"); }
 
-void printReport(const Report& report) { print(toJson(report).dump()); }
+void printReport(const Report& report) { print(writeJsonText(toJson(report))); }
 
 int runSummary(std::span<const std::string> args) {
     if (args.size() != 1) return usage("summary", "REPORT.json");
@@ -96,7 +96,7 @@ int runSummary(std::span<const std::string> args) {
     summary["balanceText"] = formatMoney(std::abs(balanceValue), report.reportCurrency);
     summary["balanceLabel"] = balanceValue >= 0 ? "To reimburse" : "To return";
     summary["check"] = problem ? Json{{"field", problem->first}, {"message", problem->second}} : Json(nullptr);
-    print(summary.dump(-1, ' ', false, Json::error_handler_t::replace));
+    print(writeJsonText(summary));
     return ExitOk;
 }
 

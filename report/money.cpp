@@ -115,10 +115,44 @@ std::optional<double> rateFor(const Report& report, std::string_view code) {
     return std::nullopt;
 }
 
+namespace {
+
+// The rate of each currency, worked out once per pass over the expenses: the totals are
+// recomputed on every redraw.
+class RateTable {
+public:
+    explicit RateTable(const Report& report) : report(report) {}
+
+    std::optional<double> rateFor(std::string_view code) {
+        const auto known = std::find(Currencies.begin(), Currencies.end(), code);
+        if (known == Currencies.end()) return cw::rateFor(report, code);
+        Entry& entry = entries[known - Currencies.begin()];
+        if (!entry.known) entry = {true, cw::rateFor(report, code)};
+        return entry.rate;
+    }
+
+    std::optional<double> convertedAmount(const Expense& expense) {
+        const std::optional<double> rate = rateFor(expense.currency);
+        if (!rate) return std::nullopt;
+        return round2(round2(parseAmount(expense.amount)) * *rate);
+    }
+
+private:
+    struct Entry {
+        bool known = false;
+        std::optional<double> rate;
+    };
+    const Report& report;
+    std::array<Entry, Currencies.size()> entries{};
+};
+
+}  // namespace
+
 std::vector<std::string> missingRates(const Report& report) {
+    RateTable rates(report);
     std::vector<std::string> codes;
     for (const Expense& expense : report.items) {
-        if (expense.currency == report.reportCurrency || rateFor(report, expense.currency)) continue;
+        if (expense.currency == report.reportCurrency || rates.rateFor(expense.currency)) continue;
         if (std::find(codes.begin(), codes.end(), expense.currency) == codes.end())
             codes.push_back(expense.currency);
     }
@@ -126,14 +160,13 @@ std::vector<std::string> missingRates(const Report& report) {
 }
 
 std::optional<double> convertedAmount(const Report& report, const Expense& expense) {
-    const std::optional<double> rate = rateFor(report, expense.currency);
-    if (!rate) return std::nullopt;
-    return round2(round2(parseAmount(expense.amount)) * *rate);
+    return RateTable(report).convertedAmount(expense);
 }
 
 double total(const Report& report) {
+    RateTable rates(report);
     double sum = 0;
-    for (const Expense& expense : report.items) sum += convertedAmount(report, expense).value_or(0);
+    for (const Expense& expense : report.items) sum += rates.convertedAmount(expense).value_or(0);
     return round2(sum);
 }
 
@@ -143,12 +176,13 @@ std::optional<double> totalOrNone(const Report& report) {
 }
 
 std::vector<std::pair<std::string, double>> categoryTotals(const Report& report) {
+    RateTable rates(report);
     std::vector<std::pair<std::string, double>> sums;
     for (const Expense& expense : report.items) {
         auto found = std::find_if(sums.begin(), sums.end(),
                                   [&](const auto& entry) { return entry.first == expense.category; });
         if (found == sums.end()) found = sums.insert(sums.end(), {expense.category, 0.0});
-        found->second = round2(found->second + convertedAmount(report, expense).value_or(0));
+        found->second = round2(found->second + rates.convertedAmount(expense).value_or(0));
     }
     std::stable_sort(sums.begin(), sums.end(),
                      [](const auto& a, const auto& b) { return a.second > b.second; });

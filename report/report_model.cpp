@@ -52,10 +52,13 @@ std::string base36(std::uint64_t value) {
     return out;
 }
 
-bool isBase64Letter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '+' || c == '/';
-}
+// The standard Base64 alphabet as a table: the logo check looks at up to 300 KB.
+constexpr std::array<bool, 256> Base64Letters = [] {
+    std::array<bool, 256> table{};
+    for (const unsigned char c : std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"))
+        table[c] = true;
+    return table;
+}();
 
 }  // namespace
 
@@ -207,7 +210,8 @@ bool isValidLogo(std::string_view text) {
     std::size_t padding = 0;
     while (padding < 2 && text[text.size() - 1 - padding] == '=') ++padding;
     const std::string_view body = text.substr(0, text.size() - padding);
-    return std::all_of(body.begin(), body.end(), isBase64Letter);
+    return std::all_of(body.begin(), body.end(),
+                       [](char c) { return Base64Letters[static_cast<unsigned char>(c)]; });
 }
 
 }  // namespace cw
