@@ -1,0 +1,106 @@
+#include "file_dialogs.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringList>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroSignal>
+
+#include <memory>
+
+namespace cw {
+
+namespace {
+
+QString openFilter(const std::vector<std::string>& extensions) {
+    QStringList patterns;
+    for (const auto& extension : extensions)
+        patterns << QStringLiteral("*.") + QString::fromStdString(extension);
+    return QStringLiteral("Files (%1)").arg(patterns.join(u' '));
+}
+
+// Shows the dialog modally and waits for it without blocking the event loop.
+QCoro::Task<bool> accepted(QFileDialog& dialog) {
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.open();
+    auto finished = qCoro(&dialog, &QDialog::finished);
+    const int result = co_await std::move(finished);
+    co_return result == QDialog::Accepted;
+}
+
+}  // namespace
+
+namespace {
+
+// Reads off the UI thread. A coroutine with the path as its parameter, so the path lives in the
+// coroutine's own frame whatever becomes of the caller's function object.
+QCoro::Task<QByteArray> readWholeFile(QString path) {
+    auto reading = QtConcurrent::run([path] {
+        QFile in(path);
+        if (!in.open(QIODevice::ReadOnly)) return std::optional<QByteArray>();
+        QByteArray all = in.readAll();
+        if (in.error() != QFileDevice::NoError) return std::optional<QByteArray>();
+        return std::optional<QByteArray>(std::move(all));
+    });
+    std::optional<QByteArray> bytes = co_await reading;
+    if (!bytes) throw FileDialogError(path.toStdString() + " could not be read.");
+    co_return std::move(*bytes);
+}
+
+}  // namespace
+
+PickedFile pickedFileAt(const std::string& path) {
+    const QString qpath = QString::fromStdString(path);
+    const QFileInfo info(qpath);
+    PickedFile file;
+    file.name = info.fileName().toStdString();
+    if (info.isFile()) file.size = info.size();
+    file.read = [qpath] { return readWholeFile(qpath); };
+    return file;
+}
+
+QCoro::Task<> writeChosenFile(std::string path, QByteArray bytes) {
+    const QString qpath = QString::fromStdString(path);
+    auto writing = QtConcurrent::run([qpath, bytes] {
+        QSaveFile out(qpath);
+        return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
+    });
+    const bool written = co_await writing;
+    if (!written) throw FileDialogError(path + " could not be written.");
+}
+
+QCoro::Task<std::vector<PickedFile>> SystemFileDialogs::open(bool several,
+                                                             std::vector<std::string> extensions) {
+    auto dialog = std::make_unique<QFileDialog>();
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    dialog->setNameFilter(openFilter(extensions));
+    std::vector<PickedFile> files;
+    auto choosing = accepted(*dialog);
+    if (!co_await std::move(choosing)) co_return files;
+    for (const QString& path : dialog->selectedFiles()) files.push_back(pickedFileAt(path.toStdString()));
+    co_return files;
+}
+
+QCoro::Task<bool> SystemFileDialogs::save(std::string title, std::string proposedName,
+                                          std::string defaultExtension, QByteArray bytes) {
+    auto dialog = std::make_unique<QFileDialog>();
+    dialog->setWindowTitle(QString::fromStdString(title));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilter(QStringLiteral("All Files (*.*)"));
+    dialog->setDefaultSuffix(QString::fromStdString(defaultExtension));
+    dialog->selectFile(QString::fromStdString(proposedName));
+    auto choosing = accepted(*dialog);
+    if (!co_await std::move(choosing)) co_return false;
+    const QStringList chosen = dialog->selectedFiles();
+    if (chosen.isEmpty()) co_return false;
+    auto writing = writeChosenFile(chosen.first().toStdString(), std::move(bytes));
+    co_await std::move(writing);
+    co_return true;
+}
+
+}  // namespace cw
