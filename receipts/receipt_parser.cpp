@@ -67,7 +67,6 @@ constexpr std::string_view DayFirstDate = R"(\b(\d{1,2})[-/.](\d{1,2})[-/.](\d{2
 constexpr std::string_view Amount =
     R"((?:[$€£₹₨]|PKR|USD|EUR|GBP|AED|CAD|AUD|INR)?\s*[-+]?\d[\d,]*(?:[.,]\d{2})?)";
 constexpr std::string_view LeadingNumber = R"(^[+\-]?(\d+\.?\d*|\.\d+))";
-constexpr std::string_view SpaceRun = R"(\s+)";
 
 // Tried one after the other over all lines, so a grand total anywhere beats a plain total.
 constexpr std::array<std::string_view, 5> TotalLabels = {
@@ -123,11 +122,11 @@ Pattern exact(std::string_view pattern) {
 }
 
 struct Patterns {
-    Pattern spaceRun = exact(SpaceRun);
     Pattern titleLine = ignoringCase(TitleLine);
     Pattern fieldLine = ignoringCase(FieldLine);
     Pattern yearFirstDate = exact(YearFirstDate);
     Pattern dayFirstDate = exact(DayFirstDate);
+    Pattern anyDate = exact("(?:" + std::string(YearFirstDate) + ")|(?:" + std::string(DayFirstDate) + ")");
     Pattern amount = ignoringCase(Amount);
     Pattern leadingNumber = exact(LeadingNumber);
     std::vector<Pattern> totalLabels = compileAll(TotalLabels);
@@ -146,11 +145,29 @@ const Patterns& patterns() {
     return compiled;
 }
 
-// Runs of white space become one blank, then the ends are trimmed.
+// Runs of white space become one blank, then the ends are trimmed. Done by hand rather than
+// with \s+ because it touches every character of the text: a pattern search per run of blanks
+// cost more than the rest of the parse together.
 std::string collapseSpaces(std::string_view piece) {
-    std::string line(piece);
-    RE2::GlobalReplace(&line, *patterns().spaceRun, " ");
-    return std::string(trim(line));
+    std::string line;
+    line.reserve(piece.size());
+    std::string_view rest = trimStart(piece);
+    while (!rest.empty()) {
+        // Only ASCII blanks and controls and the lead byte of a longer character can start white
+        // space; a byte inside a character never does.
+        const auto byte = static_cast<unsigned char>(rest.front());
+        const bool maySpace = byte == ' ' || (byte >= '\t' && byte <= '\r') || byte >= 0xC0;
+        const std::string_view afterSpaces = maySpace ? trimStart(rest) : rest;
+        if (afterSpaces.size() < rest.size()) {
+            line += ' ';
+            rest = afterSpaces;
+        } else {
+            line += rest.front();
+            rest.remove_prefix(1);
+        }
+    }
+    if (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
 }
 
 std::string findVendor(std::span<const std::string> lines) {
@@ -165,9 +182,41 @@ std::string findVendor(std::span<const std::string> lines) {
     return {};
 }
 
+// The lines joined by NUL bytes, to find the next line a pattern matches with one search
+// instead of one per line. It finds the same lines for every pattern without anchors that
+// cannot match a NUL: a match cannot then span two lines, and \b sees the NUL before and after
+// a line as it sees the ends of the line alone. The date, label and amount patterns are such.
+class JoinedLines {
+public:
+    explicit JoinedLines(std::span<const std::string> lines) {
+        for (const std::string& line : lines) {
+            starts_.push_back(text_.size());
+            text_ += line;
+            text_ += '\0';
+        }
+    }
+
+    // The index of the first line from `first` on that the pattern matches, or none.
+    std::optional<std::size_t> nextMatch(const RE2& pattern, std::size_t first) const {
+        if (first >= starts_.size()) return std::nullopt;
+        re2::StringPiece match;
+        if (!pattern.Match(text_, starts_[first], text_.size(), RE2::UNANCHORED, &match, 1))
+            return std::nullopt;
+        const auto offset = static_cast<std::size_t>(match.data() - text_.data());
+        const auto after = std::upper_bound(starts_.begin(), starts_.end(), offset);
+        return static_cast<std::size_t>(after - starts_.begin()) - 1;
+    }
+
+private:
+    std::string text_;
+    std::vector<std::size_t> starts_;
+};
+
 std::string findDate(std::span<const std::string> lines) {
-    for (const std::string& line : lines)
-        if (std::string date = findDateInLine(line); !date.empty()) return date;
+    const JoinedLines joined(lines);
+    const RE2& candidate = *patterns().anyDate;
+    for (auto line = joined.nextMatch(candidate, 0); line; line = joined.nextMatch(candidate, *line + 1))
+        if (std::string date = findDateInLine(lines[*line]); !date.empty()) return date;
     return {};
 }
 
@@ -207,7 +256,11 @@ std::string_view findCurrency(std::string_view text) {
 }
 
 std::string_view findCategory(std::string_view vendor, std::string_view text) {
-    const std::string searched = std::string(vendor) + "\n" + utf16Prefix(text, CategoryTextUnits);
+    // A text of no more bytes than the limit has no more code units either.
+    const std::string start = text.size() <= CategoryTextUnits
+                                  ? std::string(text)
+                                  : utf16Prefix(text, CategoryTextUnits);
+    const std::string searched = std::string(vendor) + "\n" + start;
     for (const auto& [category, pattern] : patterns().categories)
         if (RE2::PartialMatch(searched, *pattern)) return category;
     return NoCategory;
@@ -241,7 +294,8 @@ std::optional<double> readDecimal(std::string_view number) {
 
 ParsedReceipt ReceiptParser::parse(std::string_view input, double confidence) {
     const Patterns& p = patterns();
-    const std::string text = validUtf8(input);
+    const std::string repaired = isValidUtf8(input) ? std::string() : validUtf8(input);
+    const std::string_view text = repaired.empty() ? input : repaired;
     const std::vector<std::string> lines = cleanLines(text);
     const std::array<const RE2*, 1> taxLabels = {p.taxLabel.get()};
 
@@ -306,11 +360,11 @@ bool isCalendarDate(int year, int month, int day) {
 std::optional<double> findLabelledAmount(std::span<const std::string> lines,
                                          std::span<const RE2* const> labels,
                                          const RE2* exclusion) {
+    const JoinedLines joined(lines);
     for (const RE2* label : labels) {
-        for (const std::string& line : lines) {
-            if (!RE2::PartialMatch(line, *label)) continue;
-            if (exclusion && RE2::PartialMatch(line, *exclusion)) continue;
-            if (const auto amount = lastAmountOn(line)) return amount;
+        for (auto line = joined.nextMatch(*label, 0); line; line = joined.nextMatch(*label, *line + 1)) {
+            if (exclusion && RE2::PartialMatch(lines[*line], *exclusion)) continue;
+            if (const auto amount = lastAmountOn(lines[*line])) return amount;
         }
     }
     return std::nullopt;

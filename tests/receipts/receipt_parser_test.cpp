@@ -185,6 +185,7 @@ TEST(ReceiptParser, TakesTheTotalFromTheBestLabelledLine) {
         {"Total " + std::string(400, '9'), std::nullopt},
         {"Total 12.00 " + std::string(400, '9'), 12},  // the unreadable last number is dropped
         {"Grand total $ 18.40\nTOTAL 99.00", 18.40},
+        {"Paid 9.00 grand\nTotal 3.00", 3},  // a label never spans two lines
     };
     for (const auto& [text, total] : cases) EXPECT_EQ(parse(text).total, total) << text;
 }
