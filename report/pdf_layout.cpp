@@ -85,6 +85,7 @@ Text::Text(PangoContext* context, const std::string& text, const TextStyle& styl
 Text::~Text() { g_object_unref(layout_); }
 
 void Text::setWidth(double width) {
+    if (!wraps_) width = -1;
     if (width == laidOutWidth_) return;
     pango_layout_set_width(layout_, width < 0 ? -1 : pangoUnits(width));
     laidOutWidth_ = width;

@@ -80,6 +80,9 @@ public:
     Text(const Text&) = delete;
     Text& operator=(const Text&) = delete;
 
+    // Keeps the text on one line, running past the width if it must (a row number in a narrow
+    // column reads better spilling into the cell's padding than broken over two lines).
+    void keepOnOneLine() { wraps_ = false; }
     // The width of the text set on one line, without wrapping.
     double naturalWidth();
     double height(double width) override;
@@ -90,6 +93,7 @@ private:
 
     PangoLayout* layout_;
     Rgb colour_;
+    bool wraps_ = true;
     double laidOutWidth_ = -1;
 };
 

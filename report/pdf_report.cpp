@@ -158,7 +158,9 @@ public:
             std::string vendor = valueOrDash(expense.vendor);
             if (const auto note = trim(expense.note); !note.empty()) vendor += "\n" + std::string(note);
             std::vector<BlockPtr> cells;
-            cells.push_back(text(std::to_string(i + 1), style::rowNumber));
+            auto number = text(std::to_string(i + 1), style::rowNumber);
+            number->keepOnOneLine();
+            cells.push_back(std::move(number));
             cells.push_back(text(expense.date.empty() ? "-" : displayDate(expense.date), style::cell));
             cells.push_back(text(vendor, style::cell));
             cells.push_back(text(expense.category, style::cell));
