@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLocalServer>
 #include <QLocale>
 #include <QSignalSpy>
 
@@ -159,6 +160,26 @@ TEST(WithoutBus, TheStoreFailsFastAndTheChoiceIsNotRemembered) {
     QCoro::waitFor(loadLanguageAtStart(plugins, {"fr-FR"}));
     EXPECT_EQ(currentLanguage().code(), "fr");  // the system language again
     EXPECT_LT(clock.elapsed(), 1000);
+}
+
+// Run by ctest with the session bus pointed at a socket that accepts and never answers, as when
+// a bus cannot be started: every keyring call gives up at its own time limit.
+TEST(SilentBus, EveryKeyringCallEndsAtItsTimeLimit) {
+    const auto address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    if (!address.startsWith("unix:path=") || !address.endsWith("silent-bus")) GTEST_SKIP() << "needs the silent bus";
+    const auto path = address.mid(QStringLiteral("unix:path=").size());
+    QLocalServer::removeServer(path);
+    QLocalServer silent;
+    ASSERT_TRUE(silent.listen(path));
+
+    PluginRegistry plugins;
+    plugins.registerSecureStore(std::make_unique<KeychainStore>("claimwright-test-silent", std::chrono::milliseconds(500)));
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(QCoro::waitFor(plugins.readSecure(kLanguageKey)), std::nullopt);
+    EXPECT_FALSE(QCoro::waitFor(plugins.writeSecure(kLanguageKey, "de")));
+    EXPECT_GE(clock.elapsed(), 2 * 400);  // both calls waited (timers may end up to 5% early)
+    EXPECT_LT(clock.elapsed(), 2 * 500 + 1000);
 }
 
 TEST(WithoutStore, ReadsGiveNoneAndWritesFail) {
