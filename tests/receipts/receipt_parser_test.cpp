@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "ecma_pattern.h"
 #include "receipt_parser.h"
 #include "utf16.h"
+#include "white_space.h"
 
 namespace cw {
 namespace {
@@ -76,6 +78,26 @@ TEST(CleanLines, SplitsAtLineFeedsAndCollapsesWhiteSpace) {
         all += space;
     }
     EXPECT_EQ(cleanLines(all + "a" + all + "b" + all), std::vector<std::string>{"a b"});
+}
+
+std::string utf8(char32_t c) {
+    if (c < 0x80) return std::string(1, static_cast<char>(c));
+    if (c < 0x800)
+        return {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+    return {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+            static_cast<char>(0x80 | (c & 0x3F))};
+}
+
+// The patterns' \s and the line cleaning must agree on what white space is.
+TEST(EcmaSpaceClass, MatchesExactlyTheProgramsWhiteSpace) {
+    const auto space = compileEcmaPattern(R"(^\s$)", LetterCase::Sensitive);
+    const auto spaceInBrackets = compileEcmaPattern(R"(^[\s]$)", LetterCase::Sensitive);
+    for (char32_t c = 0; c <= 0xFFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        const std::string text = utf8(c);
+        ASSERT_EQ(re2::RE2::PartialMatch(text, *space), isWhiteSpace(c)) << std::hex << static_cast<unsigned>(c);
+        ASSERT_EQ(re2::RE2::PartialMatch(text, *spaceInBrackets), isWhiteSpace(c)) << std::hex << static_cast<unsigned>(c);
+    }
 }
 
 TEST(ReceiptParser, TakesTheFirstLineThatLooksLikeABusinessName) {
@@ -237,7 +259,7 @@ TEST(ReceiptParser, ChoosesTheCategoryFromVendorAndTextStart) {
         {"Barbara's", "Uncategorized"},
         {"STARBUCKS", "Meals"},
         // the Kelvin sign and the long s are not k and s
-        {"\xE2\x84\xAA" "FC", "Uncategorized"},
+        {"x\xE2\x84\xAA" "FC", "Uncategorized"},
         {"x\xC5\xBFoftware", "Uncategorized"},
         // the vendor counts wherever it stands; other words only in the first 1500 units
         {longLines + "Blue Door Cafe\nLatte 4.00", "Meals"},
