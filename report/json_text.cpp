@@ -1,10 +1,9 @@
 #include "json_text.h"
 
+#include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <unordered_map>
 
 #include "utf16.h"
@@ -34,12 +33,12 @@ std::size_t plainRun(std::string_view text, std::size_t i) {
 bool magnitudeBelowOne(std::string_view number) {
     const std::size_t e = number.find_first_of("eE");
     const std::string_view mantissa = number.substr(0, e);
-    long long lead = 0;  // decimal exponent of the first non-zero digit, before the written exponent
     const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
     const std::size_t nonZero = mantissa.find_first_of("123456789");
     if (nonZero == std::string_view::npos) return true;  // zero
-    lead = nonZero < point ? static_cast<long long>(point - nonZero) - 1
-                           : -static_cast<long long>(nonZero - point);
+    // the decimal exponent of the first non-zero digit, before the written exponent
+    const long long lead = nonZero < point ? static_cast<long long>(point - nonZero) - 1
+                                           : -static_cast<long long>(nonZero - point);
     if (e == std::string_view::npos) return lead < 0;
     // A written exponent too long for long long is far beyond any mantissa length.
     std::string_view exponent = number.substr(e + 1);

@@ -52,6 +52,7 @@ TEST(JsonText, ReadsAndWritesLikeTheGeneralParser) {
         "-0", "0", "-12", "1.5e3", "1E-2", "0.1", "1e308", "[1.0, 2.50]", "1e-400",
         "18446744073709551615", "18446744073709551616", "-9223372036854775808", "-9223372036854775809",
         " \t\r\n[ ] ", "{}", R"({"a":1,"b":2,"a":3})", R"("\u0000\u001f\u007f")", "\"\xE2\x82\xAC\"",
+        "0." + std::string(400, '0') + "1", "-1e-99999999999999999999",
     };
     for (const std::string& text : valid) {
         const Json expected = Json::parse(text);
@@ -64,6 +65,7 @@ TEST(JsonText, ReadsAndWritesLikeTheGeneralParser) {
         "01", "1.", ".5", "-", "+1", "1e", "[1,]", R"({"a"})", R"({"a":1,})", "{,}", R"("\x")",
         R"("\ud800")", R"("\udc00")", R"("\ud800\u0041")", "\"raw\ttab\"", "tru", "nul", "[",
         "\"abc", "NaN", "[1 2]", R"({"a":1 "b":2})", "{1:2}", R"("\u12G4")", "1e400", "-1e400",
+        "1" + std::string(400, '0'), "0.001e99999999999999999999",
     };
     for (const std::string& text : invalid) {
         EXPECT_THROW(parseJsonText(text), JsonTextError) << text;
