@@ -1,0 +1,87 @@
+#include "export_delivery.h"
+
+#include <optional>
+#include <string_view>
+
+#include "csv_report.h"
+#include "money.h"
+#include "pdf_report.h"
+
+namespace cw {
+namespace {
+
+std::string_view view(const QByteArray& bytes) {
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
+
+// "pdf" for "EXP-0001.pdf".
+std::string extensionOf(const std::string& fileName) {
+    const auto dot = fileName.rfind('.');
+    return dot == std::string::npos ? std::string() : fileName.substr(dot + 1);
+}
+
+}  // namespace
+
+QByteArray renderReportPdf(const Report& report, const ReportFonts& fonts,
+                           const ReceiptPictures& pictures) {
+    const PdfReportBuilder builder(
+        {view(fonts.regular), view(fonts.semibold), view(fonts.bold), view(fonts.extrabold)},
+        [&pictures](const std::string& id) -> std::optional<std::string_view> {
+            const auto found = pictures.find(id);
+            if (found == pictures.end()) return std::nullopt;
+            return view(found->second);
+        });
+    const std::string pdf = builder.build(report);
+    return QByteArray(pdf.data(), static_cast<qsizetype>(pdf.size()));
+}
+
+QCoro::Task<bool> saveBytesAs(FileDialogs& dialogs, std::string fileName, QByteArray bytes) {
+    std::string extension = extensionOf(fileName);
+    co_return co_await dialogs.save("Save File", std::move(fileName), std::move(extension),
+                                    std::move(bytes));
+}
+
+QCoro::Task<void> exportPdf(AppController<Report>& controller, FileDialogs& dialogs,
+                            ExportScreen screen) {
+    if (controller.busy) co_return;
+    const bool valid = controller.validate();
+    if (!screen.isOpen() || !valid) co_return;
+
+    controller.busy = true;
+    controller.notify();
+    std::optional<QByteArray> pdf;
+    try {
+        co_await controller.saveToHistory(true);
+        pdf = co_await controller.buildReportPdf();
+    } catch (...) {
+        // A picture or font that cannot be read: the export ends without a message.
+    }
+    controller.busy = false;
+    controller.notify();
+    if (!pdf || !screen.isOpen()) co_return;
+
+    bool written = false;
+    try {
+        written = co_await saveBytesAs(dialogs, fileSlug(controller.report.reportNumber) + ".pdf",
+                                       std::move(*pdf));
+    } catch (const FileDialogError&) {
+        co_return;
+    }
+    if (written && screen.isOpen()) screen.showNotice("PDF saved.");
+}
+
+QCoro::Task<void> exportCsv(AppController<Report>& controller, FileDialogs& dialogs,
+                            ExportScreen screen) {
+    if (!controller.validate()) co_return;
+    const std::string csv = CsvReportWriter{}.write(controller.report);
+    bool written = false;
+    try {
+        written = co_await saveBytesAs(dialogs, fileSlug(controller.report.reportNumber) + ".csv",
+                                       QByteArray(csv.data(), static_cast<qsizetype>(csv.size())));
+    } catch (const FileDialogError&) {
+        co_return;
+    }
+    if (written && screen.isOpen()) screen.showNotice("CSV saved.");
+}
+
+}  // namespace cw

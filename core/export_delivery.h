@@ -1,0 +1,49 @@
+// Taking the report out of the application: the PDF renderer behind the product's
+// renderDocument hook, the PDF and CSV exports with their fixed order of steps, and the save
+// dialog that writes the chosen file.
+#pragma once
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <string>
+
+#include "app_controller.h"
+#include "file_dialogs.h"
+#include "report_model.h"
+
+namespace cw {
+
+// The renderDocument hook of the report product: the PDF of the report with the fonts and the
+// receipt pictures. Blocking; the controller runs it on its worker. Throws PdfBuildError when a
+// picture or a font cannot be read.
+QByteArray renderReportPdf(const Report& report, const ReportFonts& fonts,
+                           const ReceiptPictures& pictures);
+
+// The screen that started an export: whether it is still open, and how it shows a short notice
+// (the English text, translated by the screen) at the bottom of the window.
+struct ExportScreen {
+    std::function<bool()> isOpen;
+    std::function<void(const std::string& text)> showNotice;
+};
+
+// Asks where to save `bytes` (title "Save File", the proposed name, its extension added to a
+// name typed without one, replacing a file only after the user agreed) and writes them there
+// through a temporary file in the same folder, so a failed write leaves an older file whole.
+// True when written, false when cancelled; a failed write fails with FileDialogError.
+QCoro::Task<bool> saveBytesAs(FileDialogs& dialogs, std::string fileName, QByteArray bytes);
+
+// Check, record quietly in the history, build, ask for the file, write, confirm with
+// "PDF saved.". An incomplete report stops at the check with its message in errorText; a
+// cancelled dialog keeps the history entry and shows nothing; any other failure ends the export
+// silently with busy cleared. Does nothing while busy.
+QCoro::Task<void> exportPdf(AppController<Report>& controller, FileDialogs& dialogs,
+                            ExportScreen screen);
+
+// Check, write the CSV text of the current report, confirm with "CSV saved.". Neither the
+// history nor busy is touched.
+QCoro::Task<void> exportCsv(AppController<Report>& controller, FileDialogs& dialogs,
+                            ExportScreen screen);
+
+}  // namespace cw

@@ -1,0 +1,224 @@
+// The PDF and CSV exports through the controller, with a scripted save dialog standing in for
+// the person who picks the file.
+#include <QTemporaryDir>
+#include <qcoro/qcorotask.h>
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "asset_bundle.h"
+#include "export_delivery.h"
+#include "json_text.h"
+#include "money.h"
+#include "numbering.h"
+#include "pdf_fixtures.h"
+#include "report_check.h"
+
+namespace cw {
+namespace {
+
+namespace fs = std::filesystem;
+
+ProductSettings<Report> reportSettings() {
+    ProductSettings<Report> settings;
+    settings.slug = "claimwright";
+    settings.productName = "Claimwright";
+    settings.kind = "report";
+    settings.fromJson = [](const Json& object) { return reportFromJson(object); };
+    settings.makeEmpty = makeEmpty;
+    settings.makeSample = makeSample;
+    settings.makeNext = makeNext;
+    settings.makeDuplicate = makeDuplicate;
+    settings.check = checkReport;
+    settings.renderDocument = renderReportPdf;
+    return settings;
+}
+
+// Answers the save dialog as a person would: a path, or cancel. A name typed without an
+// extension gets the default one, as the system dialog adds it.
+class ScriptedDialogs final : public FileDialogs {
+public:
+    struct Call {
+        std::string title, proposedName, defaultExtension;
+    };
+    std::optional<fs::path> answer;
+    std::vector<Call> calls;
+
+    QCoro::Task<std::vector<PickedFile>> open(bool, std::vector<std::string>) override {
+        co_return std::vector<PickedFile>{};
+    }
+    QCoro::Task<bool> save(std::string title, std::string proposedName,
+                           std::string defaultExtension, QByteArray bytes) override {
+        calls.push_back({title, proposedName, defaultExtension});
+        if (!answer) co_return false;
+        fs::path path = *answer;
+        if (!path.has_extension()) path += "." + defaultExtension;
+        co_await writeChosenFile(path.string(), std::move(bytes));
+        co_return true;
+    }
+};
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+class Export : public testing::Test {
+protected:
+    static void SetUpTestSuite() { setAssetRoot(CW_TEST_ASSET_DIR); }
+
+    void SetUp() override {
+        controller.report = makeSample();
+        controller.addListener([this] { busySeen.push_back(controller.busy); });
+    }
+
+    ExportScreen screen() {
+        return {[this] { return open; }, [this](const std::string& text) { notices.push_back(text); }};
+    }
+    void exportPdf() { QCoro::waitFor(cw::exportPdf(controller, dialogs, screen())); }
+    void exportCsv() { QCoro::waitFor(cw::exportCsv(controller, dialogs, screen())); }
+
+    QTemporaryDir home;
+    QTemporaryDir saves;
+    AppController<Report> controller{reportSettings(), home.path().toStdString()};
+    ScriptedDialogs dialogs;
+    bool open = true;
+    std::vector<std::string> notices;
+    std::vector<bool> busySeen;
+};
+
+TEST_F(Export, PdfIsRecordedBuiltAndSavedUnderTheChosenName) {
+    dialogs.answer = fs::path(saves.path().toStdString()) / "travel";
+    exportPdf();
+
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_EQ(dialogs.calls[0].title, "Save File");
+    EXPECT_EQ(dialogs.calls[0].proposedName, "EXP-0007.pdf");
+    EXPECT_EQ(dialogs.calls[0].defaultExtension, "pdf");
+    const std::string pdf = readFile(fs::path(saves.path().toStdString()) / "travel.pdf");
+    EXPECT_TRUE(pdf.starts_with("%PDF-"));
+    EXPECT_NE(pdf.find("(Expense report EXP-0007)"), std::string::npos);
+    EXPECT_EQ(notices, std::vector<std::string>{"PDF saved."});
+    ASSERT_EQ(controller.history.size(), 1u);
+    EXPECT_EQ(controller.history[0].data.employee, "Sana Qureshi");
+    // busy rose for the building and fell before the dialog.
+    EXPECT_NE(std::find(busySeen.begin(), busySeen.end(), true), busySeen.end());
+    EXPECT_FALSE(controller.busy);
+}
+
+TEST_F(Export, CancelledDialogKeepsTheHistoryEntryAndShowsNothing) {
+    exportPdf();
+    EXPECT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_EQ(controller.history.size(), 1u);
+    EXPECT_TRUE(notices.empty());
+    EXPECT_FALSE(controller.busy);
+    EXPECT_TRUE(fs::is_empty(saves.path().toStdString()));
+}
+
+TEST_F(Export, IncompleteReportOpensNoDialog) {
+    controller.report.employee = " ";
+    for (const bool pdf : {true, false}) {
+        if (pdf) exportPdf();
+        else exportCsv();
+        EXPECT_EQ(controller.errorText, "Enter the name of the person claiming the expenses.");
+        EXPECT_TRUE(dialogs.calls.empty());
+        EXPECT_TRUE(controller.history.empty());
+        EXPECT_EQ(std::find(busySeen.begin(), busySeen.end(), true), busySeen.end());
+    }
+    controller.report.employee = "Sana Qureshi";
+    dialogs.answer = fs::path(saves.path().toStdString()) / "r.csv";
+    exportCsv();
+    EXPECT_FALSE(controller.errorText.has_value());
+    EXPECT_EQ(dialogs.calls.size(), 1u);
+}
+
+TEST_F(Export, ScreenClosedWhileBuildingStopsBeforeTheDialog) {
+    controller.addListener([this] {
+        if (controller.busy) open = false;
+    });
+    exportPdf();
+    EXPECT_TRUE(dialogs.calls.empty());
+    EXPECT_EQ(controller.history.size(), 1u);
+    EXPECT_FALSE(controller.busy);
+}
+
+TEST_F(Export, UnreadableReceiptEndsTheExportQuietly) {
+    controller.receiptPictures[controller.report.items[0].id] = QByteArray("not a picture");
+    exportPdf();
+    EXPECT_TRUE(dialogs.calls.empty());
+    EXPECT_TRUE(notices.empty());
+    EXPECT_FALSE(controller.busy);
+    EXPECT_FALSE(controller.errorText.has_value());
+}
+
+TEST_F(Export, FailedWriteLeavesTheOlderFileWhole) {
+    const fs::path target = fs::path(saves.path().toStdString()) / "report.pdf";
+    const std::string older = "%PDF-1.5 an older report that must survive\n";
+    std::ofstream(target, std::ios::binary) << older;
+    dialogs.answer = target;
+
+    // A file-size limit makes the write fail even for root, who ignores permissions.
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &small);
+    exportPdf();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_TRUE(notices.empty());
+    EXPECT_EQ(readFile(target), older);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(saves.path().toStdString()))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"report.pdf"});
+}
+
+TEST_F(Export, CsvProposesTheSlugAndLeavesHistoryAlone) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Q1 / Travel", "Q1-Travel.csv"},
+        {"", "expense-report.csv"},
+    };
+    for (const auto& [number, name] : cases) {
+        controller.report.reportNumber = number;
+        dialogs.answer = fs::path(saves.path().toStdString()) / "out";
+        exportCsv();
+        ASSERT_FALSE(dialogs.calls.empty());
+        EXPECT_EQ(dialogs.calls.back().proposedName, name);
+        EXPECT_EQ(dialogs.calls.back().defaultExtension, "csv");
+    }
+    const std::string csv = readFile(fs::path(saves.path().toStdString()) / "out.csv");
+    EXPECT_TRUE(csv.starts_with("\xEF\xBB\xBF" "date,vendor,category,currency,amount,tax,rate,amount_usd,note,receipt\n"));
+    EXPECT_EQ(notices, (std::vector<std::string>{"CSV saved.", "CSV saved."}));
+    EXPECT_TRUE(controller.history.empty());
+    EXPECT_EQ(std::find(busySeen.begin(), busySeen.end(), true), busySeen.end());
+}
+
+TEST_F(Export, PreviewFollowsTheRenderer) {
+    QCoro::waitFor(controller.refreshPreview());
+    ASSERT_TRUE(controller.previewPdf.has_value());
+    EXPECT_TRUE(controller.previewPdf->startsWith("%PDF-"));
+
+    controller.receiptPictures[controller.report.items[1].id] = test::picture(300, 400, "jpeg");
+    QCoro::waitFor(controller.refreshPreview());
+    ASSERT_TRUE(controller.previewPdf.has_value());
+    EXPECT_TRUE(controller.previewPdf->contains(controller.receiptPictures.begin()->second));
+
+    controller.receiptPictures[controller.report.items[2].id] = QByteArray("damaged");
+    QCoro::waitFor(controller.refreshPreview());
+    EXPECT_FALSE(controller.previewPdf.has_value());
+}
+
+}  // namespace
+}  // namespace cw
