@@ -28,7 +28,8 @@ std::string typicalReceipt() {
                                  "Frozen peas"};
     int cents = 129;
     for (const char* item : items) {
-        const std::string price = std::to_string(cents / 100) + "." + std::to_string(10 + cents % 90);
+        const std::string price =
+            std::to_string(cents / 100) + "." + std::to_string(10 + cents % 90);
         std::string line = std::string(item) + "  1 x";
         line.resize(40 - price.size(), ' ');
         text += line + price + "\n";

@@ -70,7 +70,8 @@ std::unique_ptr<const re2::RE2> compileEcmaPattern(std::string_view ecmaPattern,
     options.set_log_errors(false);
     auto compiled = std::make_unique<const re2::RE2>(toRe2Syntax(ecmaPattern, letterCase), options);
     if (!compiled->ok())
-        throw std::logic_error("bad pattern " + std::string(ecmaPattern) + ": " + compiled->error());
+        throw std::logic_error("bad pattern " + std::string(ecmaPattern) + ": " +
+                               compiled->error());
     return compiled;
 }
 

@@ -126,7 +126,8 @@ struct Patterns {
     Pattern fieldLine = ignoringCase(FieldLine);
     Pattern yearFirstDate = exact(YearFirstDate);
     Pattern dayFirstDate = exact(DayFirstDate);
-    Pattern anyDate = exact("(?:" + std::string(YearFirstDate) + ")|(?:" + std::string(DayFirstDate) + ")");
+    Pattern anyDate =
+        exact("(?:" + std::string(YearFirstDate) + ")|(?:" + std::string(DayFirstDate) + ")");
     Pattern amount = ignoringCase(Amount);
     Pattern leadingNumber = exact(LeadingNumber);
     std::vector<Pattern> totalLabels = compileAll(TotalLabels);
@@ -215,8 +216,10 @@ private:
 std::string findDate(std::span<const std::string> lines) {
     const JoinedLines joined(lines);
     const RE2& candidate = *patterns().anyDate;
-    for (auto line = joined.nextMatch(candidate, 0); line; line = joined.nextMatch(candidate, *line + 1))
+    for (auto line = joined.nextMatch(candidate, 0); line;
+         line = joined.nextMatch(candidate, *line + 1)) {
         if (std::string date = findDateInLine(lines[*line]); !date.empty()) return date;
+    }
     return {};
 }
 
@@ -362,7 +365,8 @@ std::optional<double> findLabelledAmount(std::span<const std::string> lines,
                                          const RE2* exclusion) {
     const JoinedLines joined(lines);
     for (const RE2* label : labels) {
-        for (auto line = joined.nextMatch(*label, 0); line; line = joined.nextMatch(*label, *line + 1)) {
+        for (auto line = joined.nextMatch(*label, 0); line;
+             line = joined.nextMatch(*label, *line + 1)) {
             if (exclusion && RE2::PartialMatch(lines[*line], *exclusion)) continue;
             if (const auto amount = lastAmountOn(lines[*line])) return amount;
         }

@@ -43,7 +43,8 @@ TEST(ParseCommand, PrintsTheReceiptAsOneJsonLine) {
     const std::tuple<std::string, std::string, std::string> cases[] = {
         {"FILE", cafe,
          R"({"vendor":"CAFE LUNA","date":"2024-03-05","currency":"USD","category":"Meals",)"
-         R"("tax":0.45,"total":9.45,"confidence":100,"expenseCategory":"Meals","needsReview":false})"
+         R"("tax":0.45,"total":9.45,"confidence":100,"expenseCategory":"Meals",)"
+         R"("needsReview":false})"
          "\n"},
         {"--confidence 74.49 - < FILE", shop,
          R"({"vendor":"Shop","date":"2024-02-01","currency":"USD","category":"Uncategorized",)"

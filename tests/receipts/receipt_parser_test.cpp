@@ -95,8 +95,9 @@ TEST(EcmaSpaceClass, MatchesExactlyTheProgramsWhiteSpace) {
     for (char32_t c = 0; c <= 0xFFFF; ++c) {
         if (c >= 0xD800 && c <= 0xDFFF) continue;
         const std::string text = utf8(c);
-        ASSERT_EQ(re2::RE2::PartialMatch(text, *space), isWhiteSpace(c)) << std::hex << static_cast<unsigned>(c);
-        ASSERT_EQ(re2::RE2::PartialMatch(text, *spaceInBrackets), isWhiteSpace(c)) << std::hex << static_cast<unsigned>(c);
+        const auto code = static_cast<unsigned>(c);
+        ASSERT_EQ(re2::RE2::PartialMatch(text, *space), isWhiteSpace(c)) << std::hex << code;
+        ASSERT_EQ(re2::RE2::PartialMatch(text, *spaceInBrackets), isWhiteSpace(c)) << std::hex << code;
     }
 }
 
