@@ -173,7 +173,8 @@ TEST(OcrModel, MissingModelIsReportedAndLoadedOnALaterCall) {
         const Outcome missing = read({smallPage()});
         setAssetRoot(CW_TEST_ASSET_DIR);
         const Outcome found = read({smallPage()});
-        std::exit(missing.error == "The OCR model is missing from this app." && found.error.empty() ? 0 : 1);
+        // Without the exit handlers: the leak checker would count the fonts Qt still holds.
+        std::_Exit(missing.error == "The OCR model is missing from this app." && found.error.empty() ? 0 : 1);
     };
     EXPECT_EXIT(readWithoutThenWithModel(), testing::ExitedWithCode(0), "");
 }
