@@ -1,0 +1,20 @@
+#include "report_fonts.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "asset_bundle.h"
+
+namespace cw {
+
+ReportFonts readReportFonts() {
+    std::array<QByteArray, 4> files;
+    for (std::size_t i = 0; i < ReportFontKeys.size(); ++i) {
+        auto bytes = readAsset(ReportFontKeys[i]);
+        if (!bytes) throw std::runtime_error("missing font asset " + std::string(ReportFontKeys[i]));
+        files[i] = QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size()));
+    }
+    return {files[0], files[1], files[2], files[3]};
+}
+
+}  // namespace cw

@@ -1,0 +1,44 @@
+// File and task helpers for the store and controller tests.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+
+#include <qcoro/qcorotask.h>
+
+namespace cw::test {
+
+inline std::optional<std::string> fileText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void putFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+namespace detail {
+template <class T>
+QCoro::Task<std::string> errorText(QCoro::Task<T> task) {
+    try {
+        co_await std::move(task);
+        co_return std::string();
+    } catch (const std::exception& error) {
+        co_return std::string(error.what());
+    }
+}
+}  // namespace detail
+
+// The message a task fails with, or "" when it succeeds. QCoro::waitFor never returns from a
+// task that throws, so the exception is caught inside a coroutine first.
+template <class T>
+std::string failure(QCoro::Task<T> task) {
+    return QCoro::waitFor(detail::errorText(std::move(task)));
+}
+
+}  // namespace cw::test
