@@ -5,9 +5,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
+#include <memory>
+#include <span>
+#include <vector>
 #include <string>
 #include <string_view>
 
+#include "ecma_pattern.h"
 #include "receipt_parser.h"
 #include "report_model.h"
 #include "utf16.h"
@@ -50,6 +54,34 @@ bool isFiniteOrAbsent(const std::optional<double>& amount) {
     return !amount || std::isfinite(*amount);
 }
 
+// The labelled-amount search, one label and one line at a time, as the definition reads.
+std::optional<double> labelledAmountLineByLine(std::span<const std::string> lines,
+                                               std::span<const re2::RE2* const> labels,
+                                               const re2::RE2* exclusion) {
+    for (const re2::RE2* label : labels)
+        for (const std::string& line : lines)
+            if (auto amount = cw::findLabelledAmount(std::span(&line, 1), std::span(&label, 1),
+                                                     exclusion))
+                return amount;
+    return std::nullopt;
+}
+
+std::string dateLineByLine(std::span<const std::string> lines) {
+    for (const std::string& line : lines)
+        if (std::string date = cw::findDateInLine(line); !date.empty()) return date;
+    return {};
+}
+
+struct Labels {
+    std::unique_ptr<const re2::RE2> grandTotal =
+        cw::compileEcmaPattern(R"(grand\s*total)", cw::LetterCase::Ignored);
+    std::unique_ptr<const re2::RE2> total =
+        cw::compileEcmaPattern(R"(\btotal\b)", cw::LetterCase::Ignored);
+    std::unique_ptr<const re2::RE2> subtotal =
+        cw::compileEcmaPattern(R"(\bsub[\s\-]*total)", cw::LetterCase::Ignored);
+    const re2::RE2* list[2] = {grandTotal.get(), total.get()};
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -66,6 +98,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(contains(ParserCategories, receipt.category));
     require(contains(cw::Categories, cw::expenseCategoryFor(receipt.category)));
     require(isFiniteOrAbsent(receipt.total) && isFiniteOrAbsent(receipt.tax));
+
+    // Searching all lines at once finds what a search line by line finds.
+    static const Labels labels;
+    const std::vector<std::string> lines = cw::cleanLines(cw::validUtf8(text));
+    require(cw::findLabelledAmount(lines, labels.list, labels.subtotal.get()) ==
+            labelledAmountLineByLine(lines, labels.list, labels.subtotal.get()));
+    require(receipt.date == dateLineByLine(lines));
 
     for (const std::string& line : cw::cleanLines(text)) {
         require(!line.empty() && line.find('\n') == std::string::npos);

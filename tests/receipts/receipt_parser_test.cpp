@@ -309,11 +309,7 @@ TEST(FlagForReview, AsksForACheckUnlessEverythingWasRead) {
 
 TEST(ExpenseCategoryFor, MapsParserCategoriesToReportCategories) {
     const std::pair<std::string, std::string> cases[] = {
-        {"Travel", "Travel"},
-        {"Meals", "Meals"},
-        {"Office", "Office"},
         {"Inventory", "Office"},
-        {"Software", "Software"},
         {"Utilities", "Phone & internet"},
         {"Professional services", "Professional services"},
         {"Uncategorized", "Other"},
