@@ -5,13 +5,12 @@
 //   ocr_bench [--picture=FILE] [benchmark flags]
 // Without --picture the receipt is one of the shared fixtures when present, else a drawn one.
 #include "asset_bundle.h"
+#include "image_codec.h"
 #include "image_prep.h"
 #include "ocr_engine.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QGuiApplication>
-#include <QImageWriter>
 #include <QPainter>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -28,16 +27,6 @@
 namespace {
 
 QByteArray receiptPicture;
-
-QByteArray jpeg(const QImage& image, int quality) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(quality);
-    writer.write(image);
-    return bytes;
-}
 
 // A phone photo of a receipt: 4032 × 3024, paper on a shaded table, with sensor noise.
 QByteArray twelveMegapixelPhoto() {
@@ -63,7 +52,7 @@ QByteArray twelveMegapixelPhoto() {
             row[x] = qRgb(qBound(0, qRed(p) + n, 255), qBound(0, qGreen(p) + n, 255), qBound(0, qBlue(p) + n, 255));
         }
     }
-    return jpeg(photo, 90);
+    return cw::encodeJpeg(photo, 90);
 }
 
 QByteArray drawnReceipt() {
@@ -82,7 +71,7 @@ QByteArray drawnReceipt() {
         y += 60;
     }
     painter.end();
-    return jpeg(image, 85);
+    return cw::encodeJpeg(image, 85);
 }
 
 long maxRssMegabytes() {
@@ -95,10 +84,7 @@ long maxRssMegabytes() {
 void RefuseOversizedHeader(benchmark::State& state) {
     QImage tiny(16, 16, QImage::Format_RGB32);
     tiny.fill(Qt::white);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter(&buffer, "png").write(tiny);
+    const QByteArray png = cw::encodePng(tiny, 9, cw::PngRowFilter::Paeth);
     // Claim 10000 × 5001 in the header chunk, with its checksum made to match.
     QByteArray claimed = png;
     const auto setBe32 = [&](int at, quint32 v) {

@@ -108,29 +108,16 @@ TEST(ImageCodec, EveryOrientationTurnsThePixelsUpright) {
     }
 }
 
-// A photo taken on its side: stored turned a quarter to the left, tagged to be turned right.
 TEST(ImageCodec, PhotosOnTheirSideDecodeTurnUprightAndEncode) {
-    QImage upright(60, 40, QImage::Format_RGB32);
-    upright.fill(Qt::white);
-    for (int y = 0; y < 12; ++y)
-        for (int x = 0; x < 60; ++x) upright.setPixel(x, y, qRgb(0, 0, 0));  // a black band on top
-    const QImage stored = upright.transformed(QTransform().rotate(270));
-    const struct {
-        const char* name;
-        QByteArray bytes;
-    } cases[] = {
-        {"jpeg", test::withJpegOrientation(test::encoded(stored, "jpeg"), 6)},
-        {"webp", test::withWebpOrientation(test::encoded(stored, "webp"), stored.width(), stored.height(), 6)},
-    };
-    for (const auto& c : cases) {
-        const Image decoded = decodeImage(c.bytes);
-        EXPECT_EQ(decoded.orientation, 6) << c.name;
+    for (const auto& photo : test::photosOnTheirSide()) {
+        const Image decoded = decodeImage(photo.bytes);
+        EXPECT_EQ(decoded.orientation, 6) << photo.name;
         const QImage turned = decodeImage(encodeJpeg(applyOrientation(decoded).pixels, 70)).pixels;
-        ASSERT_EQ(turned.size(), QSize(60, 40)) << c.name;
-        EXPECT_LT(qGray(turned.pixel(30, 4)), 60) << c.name;
-        EXPECT_GT(qGray(turned.pixel(30, 32)), 200) << c.name;
+        ASSERT_EQ(turned.size(), QSize(60, 40)) << photo.name;
+        EXPECT_LT(qGray(turned.pixel(30, 4)), 60) << photo.name;
+        EXPECT_GT(qGray(turned.pixel(30, 32)), 200) << photo.name;
     }
-    EXPECT_EQ(decodeImage(test::encoded(stored, "webp")).orientation, 1);
+    EXPECT_EQ(decodeImage(test::encoded(test::drawReceipt({"A"}), "webp")).orientation, 1);
 }
 
 TEST(ImageCodec, ConvertsChannelsKeepingOrDroppingAlpha) {

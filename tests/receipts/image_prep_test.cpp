@@ -103,25 +103,13 @@ TEST(PrepareOcrImage, MixesColourAndTransparencyIntoGrayOnWhite) {
     EXPECT_EQ(passed.resolution, 300);
 }
 
-// Stored turned a quarter to the left with orientation 6: the band drawn on top comes out on top.
 TEST(PrepareOcrImage, TurnsPhotosUprightByTheirExifOrientation) {
-    QImage upright = plain(120, 80);
-    for (int y = 0; y < 20; ++y)
-        for (int x = 0; x < 120; ++x) upright.setPixel(x, y, qRgb(0, 0, 0));
-    const QImage stored = upright.transformed(QTransform().rotate(270));
-    const struct {
-        const char* name;
-        QByteArray bytes;
-    } cases[] = {
-        {"jpeg", test::withJpegOrientation(test::encoded(stored, "jpeg"), 6)},
-        {"webp", test::withWebpOrientation(test::encoded(stored, "webp"), stored.width(), stored.height(), 6)},
-    };
-    for (const auto& c : cases) {
-        const GrayImage gray = prepareOcrImage(pictureJob(c.bytes));
-        ASSERT_EQ(gray.width, 120) << c.name;
-        ASSERT_EQ(gray.height, 80) << c.name;
-        EXPECT_LT(uchar(gray.pixels[5 * 120 + 60]), 60) << c.name;
-        EXPECT_GT(uchar(gray.pixels[70 * 120 + 60]), 200) << c.name;
+    for (const auto& photo : test::photosOnTheirSide()) {
+        const GrayImage gray = prepareOcrImage(pictureJob(photo.bytes));
+        ASSERT_EQ(gray.width, 60) << photo.name;
+        ASSERT_EQ(gray.height, 40) << photo.name;
+        EXPECT_LT(uchar(gray.pixels[4 * 60 + 30]), 60) << photo.name;   // the band on top
+        EXPECT_GT(uchar(gray.pixels[32 * 60 + 30]), 200) << photo.name;
     }
 }
 

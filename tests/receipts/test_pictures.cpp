@@ -110,6 +110,18 @@ QByteArray withWebpOrientation(const QByteArray& webp, int width, int height, in
     return file + "WEBP" + chunks;
 }
 
+std::vector<NamedPicture> photosOnTheirSide() {
+    QImage upright(60, 40, QImage::Format_RGB32);
+    upright.fill(Qt::white);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 60; ++x) upright.setPixel(x, y, qRgb(0, 0, 0));
+    const QImage stored = upright.transformed(QTransform().rotate(270));
+    return {
+        {"jpeg", withJpegOrientation(encoded(stored, "jpeg"), 6)},
+        {"webp", withWebpOrientation(encoded(stored, "webp"), stored.width(), stored.height(), 6)},
+    };
+}
+
 QByteArray pngHeaderOnly(int width, int height) {
     const auto chunk = [](const QByteArray& typeAndData) {
         QByteArray out;

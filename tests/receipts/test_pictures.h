@@ -21,6 +21,14 @@ QByteArray withJpegOrientation(const QByteArray& jpeg, int orientation);
 // The simple WebP file rewritten in the extended layout with an EXIF chunk for the orientation.
 QByteArray withWebpOrientation(const QByteArray& webp, int width, int height, int orientation);
 
+// A picture taken on its side: 60 × 40 upright with a black band over the top 12 rows, stored
+// turned a quarter to the left and tagged with orientation 6, as JPEG and as WebP.
+struct NamedPicture {
+    const char* name;
+    QByteArray bytes;
+};
+std::vector<NamedPicture> photosOnTheirSide();
+
 // A PNG whose header claims the size, followed by a data chunk without any pixels.
 QByteArray pngHeaderOnly(int width, int height);
 
