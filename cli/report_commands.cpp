@@ -14,6 +14,7 @@
 #include "money.h"
 #include "numbering.h"
 #include "report_check.h"
+#include "report_file.h"
 #include "utf16.h"
 
 namespace cw::cli {
@@ -52,8 +53,8 @@ std::string readInput(const std::string& path) {
     return bytes;
 }
 
-// The report in a file, read as leniently as the draft; a report without a "logo" text, like
-// anything that is not a JSON object, cannot be read.
+}  // namespace
+
 Report readReport(const std::string& path) {
     Json json;
     try {
@@ -66,6 +67,8 @@ Report readReport(const std::string& path) {
     if (!report) fail(path, "has no \"logo\" text, so it is not a report");
     return *std::move(report);
 }
+
+namespace {
 
 void writeTo(std::FILE* file, const std::string& name, std::string_view bytes) {
     if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fflush(file) != 0)

@@ -10,35 +10,17 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "asset_bundle.h"
 #include "export_delivery.h"
-#include "json_text.h"
-#include "money.h"
 #include "numbering.h"
 #include "pdf_fixtures.h"
-#include "report_check.h"
+#include "report_settings.h"
 
 namespace cw {
 namespace {
 
 namespace fs = std::filesystem;
-
-ProductSettings<Report> reportSettings() {
-    ProductSettings<Report> settings;
-    settings.slug = "claimwright";
-    settings.productName = "Claimwright";
-    settings.kind = "report";
-    settings.fromJson = [](const Json& object) { return reportFromJson(object); };
-    settings.makeEmpty = makeEmpty;
-    settings.makeSample = makeSample;
-    settings.makeNext = makeNext;
-    settings.makeDuplicate = makeDuplicate;
-    settings.check = checkReport;
-    settings.renderDocument = renderReportPdf;
-    return settings;
-}
 
 // Answers the save dialog as a person would: a path, or cancel. A name typed without an
 // extension gets the default one, as the system dialog adds it.
@@ -63,13 +45,6 @@ public:
         co_return true;
     }
 };
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 class Export : public testing::Test {
 protected:
@@ -103,7 +78,7 @@ TEST_F(Export, PdfIsRecordedBuiltAndSavedUnderTheChosenName) {
     EXPECT_EQ(dialogs.calls[0].title, "Save File");
     EXPECT_EQ(dialogs.calls[0].proposedName, "EXP-0007.pdf");
     EXPECT_EQ(dialogs.calls[0].defaultExtension, "pdf");
-    const std::string pdf = readFile(fs::path(saves.path().toStdString()) / "travel.pdf");
+    const std::string pdf = test::readFile(fs::path(saves.path().toStdString()) / "travel.pdf");
     EXPECT_TRUE(pdf.starts_with("%PDF-"));
     EXPECT_NE(pdf.find("(Expense report EXP-0007)"), std::string::npos);
     EXPECT_EQ(notices, std::vector<std::string>{"PDF saved."});
@@ -178,7 +153,7 @@ TEST_F(Export, FailedWriteLeavesTheOlderFileWhole) {
 
     EXPECT_EQ(dialogs.calls.size(), 1u);
     EXPECT_TRUE(notices.empty());
-    EXPECT_EQ(readFile(target), older);
+    EXPECT_EQ(test::readFile(target), older);
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(saves.path().toStdString()))
         left.push_back(entry.path().filename().string());
@@ -198,7 +173,7 @@ TEST_F(Export, CsvProposesTheSlugAndLeavesHistoryAlone) {
         EXPECT_EQ(dialogs.calls.back().proposedName, name);
         EXPECT_EQ(dialogs.calls.back().defaultExtension, "csv");
     }
-    const std::string csv = readFile(fs::path(saves.path().toStdString()) / "out.csv");
+    const std::string csv = test::readFile(fs::path(saves.path().toStdString()) / "out.csv");
     EXPECT_TRUE(csv.starts_with("\xEF\xBB\xBF" "date,vendor,category,currency,amount,tax,rate,amount_usd,note,receipt\n"));
     EXPECT_EQ(notices, (std::vector<std::string>{"CSV saved.", "CSV saved."}));
     EXPECT_TRUE(controller.history.empty());

@@ -48,6 +48,13 @@ std::string buildPdf(const Report& report, const std::map<std::string, QByteArra
     return builder.build(report);
 }
 
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
 std::string run(const std::string& command, int* status) {
     std::FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return {};
@@ -108,10 +115,7 @@ std::vector<QByteArray> PdfFile::extractedImages() const {
     std::sort(files.begin(), files.end());
     std::vector<QByteArray> images;
     for (const auto& file : files) {
-        std::ifstream in(file, std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        const std::string data = bytes.str();
+        const std::string data = readFile(file);
         images.emplace_back(data.data(), static_cast<qsizetype>(data.size()));
     }
     return images;

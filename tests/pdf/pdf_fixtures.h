@@ -47,6 +47,9 @@ private:
     std::filesystem::path path_;
 };
 
+// The whole file's bytes; empty when it cannot be read.
+std::string readFile(const std::filesystem::path& path);
+
 // Runs a shell command and gives its standard output; the exit status goes to `status`.
 std::string run(const std::string& command, int* status = nullptr);
 

@@ -1,0 +1,15 @@
+// Reading the report named on the command line, shared by the commands that take one.
+#pragma once
+
+#include <string>
+
+#include "report_model.h"
+
+namespace cw::cli {
+
+// The report in a file ("-" for standard input), read as leniently as the draft; a report
+// without a "logo" text, like anything that is not a JSON object, cannot be read. Throws
+// std::runtime_error naming the file.
+Report readReport(const std::string& path);
+
+}  // namespace cw::cli
