@@ -1,8 +1,7 @@
 // The controller of this program's one document type, as the screens see it.
 #pragma once
 
-#include "app_controller.h"
-#include "report_model.h"
+#include "report_settings.h"
 
 namespace cw {
 
