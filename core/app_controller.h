@@ -331,8 +331,12 @@ QCoro::Task<QByteArray> AppController<Doc>::buildReportPdf() {
 
 template <class Doc>
 QCoro::Task<ReportFonts> AppController<Doc>::loadFonts() {
-    if (!fonts) fonts = co_await QtConcurrent::run(QThreadPool::globalInstance(), readReportFonts);
-    co_return *fonts;
+    if (!fonts) {
+        auto reading = QtConcurrent::run(QThreadPool::globalInstance(), readReportFonts);
+        fonts = co_await reading;
+    }
+    // A copy on purpose: QCoro's co_return moves from a plain lvalue, which would empty the cache.
+    co_return ReportFonts(*fonts);
 }
 
 template <class Doc>

@@ -1,0 +1,400 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <regex>
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "asset_bundle.h"
+#include "money.h"
+#include "report_settings.h"
+#include "test_files.h"
+
+namespace cw {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using test::fileText;
+using test::putFile;
+
+Json reportObject(const std::string& number, const std::string& employee = "") {
+    auto report = makeEmpty();
+    report.reportNumber = number;
+    report.employee = employee;
+    return toJson(report);
+}
+
+Json entryObject(const std::string& id, Json savedAt = "2026-11-05T14:03:27.123",
+                 Json total = 12.5) {
+    return Json{{"id", id}, {"savedAt", savedAt}, {"total", total}, {"data", reportObject(id)}};
+}
+
+class AppControllerTest : public ::testing::Test {
+protected:
+    QTemporaryDir temp;
+    std::filesystem::path root{temp.path().toStdString()};
+    std::filesystem::path folder = root / "claimwright";
+    std::atomic<int> renders{0};
+    std::unique_ptr<AppController<Report>> controller;
+
+    // The real product settings; the renderer counts its calls and makes a tiny stand-in PDF,
+    // so timing tests do not depend on the speed of the real one.
+    ProductSettings<Report> settings() {
+        auto product = reportSettings();
+        product.renderDocument = [this](const Report& report, const ReportFonts&,
+                                        const ReceiptPictures&) {
+            ++renders;
+            return QByteArray("%PDF-") + QByteArray::fromStdString(report.reportNumber);
+        };
+        return product;
+    }
+
+    void SetUp() override { setAssetRoot(CW_TEST_ASSET_DIR); }
+
+    AppController<Report>& start(ProductSettings<Report> product) {
+        controller = std::make_unique<AppController<Report>>(std::move(product), root);
+        QCoro::waitFor(controller->restore());
+        return *controller;
+    }
+    AppController<Report>& start() { return start(settings()); }
+
+    // Lets detached store calls (the current id of setReport) and pending timers finish.
+    void settle(int ms = 0) {
+        if (ms) QTest::qWait(ms);
+        QCoro::waitFor(controller->store.directory());
+        QCoreApplication::processEvents();
+    }
+
+    void TearDown() override {
+        if (controller) settle(450);
+    }
+
+    Json storedHistory() { return Json::parse(fileText(folder / "history.json").value_or("null")); }
+};
+
+constexpr auto Unreadable = "A saved draft could not be read and was skipped.";
+
+TEST_F(AppControllerTest, FirstStartShowsTheEmptyReport) {
+    int told = 0;
+    controller = std::make_unique<AppController<Report>>(settings(), root);
+    controller->addListener([&] { ++told; });
+    QCoro::waitFor(controller->restore());
+    EXPECT_EQ(controller->report, makeEmpty());
+    EXPECT_TRUE(controller->history.empty());
+    EXPECT_EQ(controller->currentId, std::nullopt);
+    EXPECT_EQ(controller->statusText, "");
+    EXPECT_EQ(controller->revision, 1);
+    EXPECT_EQ(controller->previewPdf, QByteArray("%PDF-EXP-0001"));
+    EXPECT_EQ(told, 2);  // the restored state, then the preview
+    EXPECT_FALSE(std::filesystem::exists(folder / "draft.json"));  // nothing written at start
+}
+
+TEST_F(AppControllerTest, RestoreKeepsTwelveGoodEntriesAndSkipsBadElements) {
+    auto history = Json::array({
+        entryObject("report-0", "2026-11-05T14:03:27.123456", "12"),
+        42,
+        Json{{"id", 7}, {"data", reportObject("x")}},
+        Json{{"id", "no-data"}},
+        Json{{"id", "data-list"}, {"data", Json::array()}},
+        entryObject("report-1", "yesterday", 5),
+        entryObject("report-2", 20261105),
+    });
+    for (int i = 3; i < 15; ++i) history.push_back(entryObject("report-" + std::to_string(i)));
+    putFile(folder / "history.json", history.dump());
+    putFile(folder / "draft.json", reportObject("EXP-0042", "Sana").dump());
+    putFile(folder / "current.json", "report-3");
+
+    const auto before = localNow();
+    auto& c = start();
+    const auto after = localNow();
+    EXPECT_EQ(c.statusText, "");
+    EXPECT_EQ(c.report.reportNumber, "EXP-0042");
+    EXPECT_EQ(c.report.employee, "Sana");
+    EXPECT_EQ(c.currentId, "report-3");
+    ASSERT_EQ(c.history.size(), 12u);
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(c.history[i].id, "report-" + std::to_string(i));
+    EXPECT_EQ(c.history[0].total, std::nullopt);  // a text is not a total
+    EXPECT_EQ(c.history[1].total, 5.0);
+    EXPECT_EQ(c.history[3].total, 12.5);
+    EXPECT_EQ(formatSavedAt(c.history[0].savedAt), "2026-11-05T14:03:27.123456");
+    EXPECT_TRUE(c.history[1].savedAt >= before && c.history[1].savedAt <= after);
+    EXPECT_EQ(formatSavedAt(c.history[2].savedAt), "2026-11-05T00:00:00.000");
+    EXPECT_EQ(c.history[4].data.reportNumber, "report-4");
+
+    // The open entry moves to the top; the file keeps twelve.
+    ASSERT_TRUE(QCoro::waitFor(c.saveToHistory()));
+    const auto stored = storedHistory();
+    ASSERT_EQ(stored.size(), 12u);
+    EXPECT_EQ(stored[0]["id"], "report-3");
+    EXPECT_EQ(stored[0]["data"]["reportNumber"], "EXP-0042");
+    EXPECT_EQ(stored[1]["id"], "report-0");
+    EXPECT_EQ(stored[11]["id"], "report-11");
+}
+
+TEST_F(AppControllerTest, UnreadableFilesAreSkippedAndTheOthersStillLoad) {
+    const auto goodHistory = Json::array({entryObject("report-1")}).dump();
+    const auto goodDraft = reportObject("EXP-0009").dump();
+    auto noLogo = reportObject("EXP-0003");
+    noLogo.erase("logo");
+    struct Case {
+        std::string draft, history;
+        bool draftLoads, historyLoads, notice;
+    };
+    const Case cases[] = {
+        {"[1,2]", goodHistory, false, true, true},
+        {"{\"reportNumber\":", goodHistory, false, true, true},
+        {noLogo.dump(), goodHistory, false, true, true},
+        {goodDraft, "{}", true, false, true},
+        {goodDraft, Json::array({Json{{"id", "a"}, {"data", noLogo}}}).dump(), true, false, true},
+        {goodDraft, "[{\"id\":", true, false, true},
+        // Not UTF-8: read as absent, so no notice, but still kept.
+        {goodDraft, "[\"\xff\"]", true, false, false},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.draft + " / " + each.history);
+        std::filesystem::remove_all(folder);
+        putFile(folder / "draft.json", each.draft);
+        putFile(folder / "history.json", each.history);
+        putFile(folder / "current.json", "report-1");
+        auto& c = start();
+        EXPECT_EQ(c.statusText, each.notice ? Unreadable : "");
+        EXPECT_EQ(c.report.reportNumber, each.draftLoads ? "EXP-0009" : "EXP-0001");
+        EXPECT_EQ(c.history.size(), each.historyLoads ? 1u : 0u);
+        EXPECT_EQ(c.currentId, "report-1");
+        EXPECT_EQ(c.revision, 1);
+
+        // A history that could not be read is kept beside the new one, never overwritten.
+        ASSERT_TRUE(QCoro::waitFor(c.saveToHistory()));
+        EXPECT_EQ(storedHistory()[0]["id"], c.currentId);
+        EXPECT_EQ(fileText(folder / "history-unreadable.json"),
+                  each.historyLoads ? std::nullopt : std::optional(each.history));
+        settle();
+    }
+}
+
+TEST_F(AppControllerTest, TenEditsAHundredMillisecondsApartWriteOneDraft) {
+    auto& c = start();
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<std::pair<qint64, std::string>> notices;
+    c.addListener([&] {
+        if (notices.empty() || notices.back().second != c.statusText)
+            notices.emplace_back(clock.elapsed(), c.statusText);
+    });
+    const int rendersBefore = renders;
+    qint64 lastEdit = 0;
+    for (int i = 0; i < 10; ++i) {
+        c.report.employee += "x";
+        lastEdit = clock.elapsed();
+        c.scheduleSave();
+        EXPECT_EQ(c.statusText, "Saving…");
+        QTest::qWait(100);
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "draft.json"));
+    QTest::qWait(500);
+
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices[0].second, "Saving…");
+    EXPECT_EQ(notices[1].second, "Draft saved on this device");
+    EXPECT_GE(notices[1].first - lastEdit, 350);
+    EXPECT_LT(notices[1].first - lastEdit, 450);
+    EXPECT_EQ(Json::parse(*fileText(folder / "draft.json"))["employee"], "xxxxxxxxxx");
+    EXPECT_EQ(renders - rendersBefore, 1);
+    EXPECT_EQ(c.revision, 1);  // text edits keep the input fields
+}
+
+TEST_F(AppControllerTest, SavingOpeningAndDeletingKeepOneEntryPerReport) {
+    auto& c = start();
+    c.report.employee = "Sana";
+    ASSERT_TRUE(QCoro::waitFor(c.saveToHistory()));
+    EXPECT_EQ(c.statusText, "Report saved on this device.");
+    ASSERT_TRUE(c.currentId);
+    const std::string first = *c.currentId;
+    EXPECT_TRUE(std::regex_match(first, std::regex("report-[0-9]{16}")));
+    EXPECT_EQ(fileText(folder / "current.json"), first);
+    EXPECT_EQ(Json::parse(*fileText(folder / "draft.json"))["employee"], "Sana");
+
+    // Exact stored form: keys in order, the local time, a number total.
+    auto stored = storedHistory();
+    ASSERT_EQ(stored.size(), 1u);
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : stored[0].items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"id", "savedAt", "total", "data"}));
+    EXPECT_TRUE(std::regex_match(stored[0]["savedAt"].get<std::string>(),
+                                 std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(\d{3})?)")));
+    EXPECT_TRUE(stored[0]["total"].is_number());
+    EXPECT_EQ(stored[0]["data"], toJson(c.report));
+
+    // Saving again updates the same entry.
+    c.report.purpose = "Fair";
+    ASSERT_TRUE(QCoro::waitFor(c.saveToHistory()));
+    ASSERT_EQ(c.history.size(), 1u);
+    EXPECT_EQ(c.history[0].id, first);
+    EXPECT_EQ(c.history[0].data.purpose, "Fair");
+
+    // "New" keeps the business details and the next save adds a second entry on top.
+    c.newReport();
+    EXPECT_EQ(c.statusText, "New report ready. Business details were kept.");
+    EXPECT_EQ(c.currentId, std::nullopt);
+    EXPECT_EQ(c.report.reportNumber, "EXP-0002");
+    EXPECT_EQ(c.report.employee, "Sana");
+    settle();
+    EXPECT_FALSE(std::filesystem::exists(folder / "current.json"));
+    c.report.items.push_back(makeExpense("2026-11-05", "AED"));  // no AED rate: no total
+    c.report.items.back().amount = "10";
+    ASSERT_TRUE(QCoro::waitFor(c.saveToHistory()));
+    ASSERT_EQ(c.history.size(), 2u);
+    const std::string second = c.history[0].id;
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(storedHistory()[0]["total"].is_null());
+
+    // Opening gives a private copy: edits do not reach the entry until it is saved.
+    c.openSaved(c.history[1]);
+    EXPECT_EQ(c.statusText, "Saved report opened.");
+    EXPECT_EQ(c.currentId, first);
+    EXPECT_EQ(c.report.purpose, "Fair");
+    c.report.purpose = "Changed";
+    EXPECT_EQ(c.history[1].data.purpose, "Fair");
+    settle();
+    EXPECT_EQ(fileText(folder / "current.json"), first);
+    ASSERT_TRUE(QCoro::waitFor(c.saveToHistory()));
+    ASSERT_EQ(c.history.size(), 2u);
+    EXPECT_EQ(c.history[0].id, first);
+    EXPECT_EQ(c.history[1].id, second);
+
+    // A duplicate is nobody's entry until saved.
+    c.duplicateSaved(c.history[1]);
+    EXPECT_EQ(c.statusText, "Report duplicated with a new number.");
+    EXPECT_EQ(c.currentId, std::nullopt);
+    EXPECT_EQ(c.report.reportNumber, "EXP-0003");
+    EXPECT_EQ(c.report.items, c.history[1].data.items);
+
+    // Deleting the open entry forgets the current id; the next save is a new entry.
+    c.openSaved(c.history[0]);
+    settle();
+    QCoro::waitFor(c.deleteSaved(c.history[0]));
+    EXPECT_EQ(c.statusText, "Saved report deleted.");
+    EXPECT_EQ(c.currentId, std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(folder / "current.json"));
+    ASSERT_EQ(c.history.size(), 1u);
+    EXPECT_EQ(storedHistory().size(), 1u);
+    EXPECT_EQ(c.report.purpose, "Changed");  // the report on screen stays
+    ASSERT_TRUE(QCoro::waitFor(c.saveToHistory()));
+    EXPECT_EQ(c.history.size(), 2u);
+    EXPECT_NE(c.history[0].id, first);
+}
+
+TEST_F(AppControllerTest, FailedWritesAreReportedAndTheHistoryStaysInMemory) {
+    auto& c = start();
+    std::filesystem::create_directories(folder / "draft.json.tmp");
+    c.scheduleSave();
+    settle(450);
+    EXPECT_EQ(c.statusText, "Could not save on this device");
+
+    std::filesystem::create_directories(folder / "history.json.tmp");
+    c.statusText = "before";
+    EXPECT_FALSE(QCoro::waitFor(c.saveToHistory(true)));
+    EXPECT_EQ(c.statusText, "before");
+    EXPECT_FALSE(QCoro::waitFor(c.saveToHistory()));
+    EXPECT_EQ(c.statusText, "Could not save on this device.");
+    EXPECT_EQ(c.history.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(folder / "history.json"));
+
+    // Deleting still removes the entry from the list; the failure is not shown.
+    QCoro::waitFor(c.deleteSaved(c.history[0]));
+    EXPECT_TRUE(c.history.empty());
+    EXPECT_EQ(c.statusText, "Saved report deleted.");
+}
+
+TEST_F(AppControllerTest, ChecksExpenseLimitAndNoticesOfTheEditCycle) {
+    auto& c = start();
+    EXPECT_FALSE(c.validate());
+    EXPECT_EQ(c.errorText, "Enter the name of the person claiming the expenses.");
+    c.scheduleSave();
+    EXPECT_EQ(c.errorText, std::nullopt);
+
+    c.report.reportCurrency = "EUR";
+    c.addExpense();
+    ASSERT_EQ(c.report.items.size(), 1u);
+    EXPECT_EQ(c.report.items[0].currency, "EUR");
+    EXPECT_EQ(c.report.items[0].date, today());
+    EXPECT_EQ(c.revision, 2);
+    const auto id = c.report.items[0].id;
+    c.receiptPictures[id] = QByteArray("jpeg");
+    c.removeExpense(id);
+    EXPECT_TRUE(c.report.items.empty());
+    EXPECT_TRUE(c.receiptPictures.empty());
+    EXPECT_EQ(c.revision, 3);
+
+    for (int i = 0; i < 200; ++i) c.report.items.push_back(makeExpense("", "USD"));
+    c.addExpense();
+    EXPECT_EQ(c.report.items.size(), 200u);
+    EXPECT_EQ(c.errorText, "Up to 200 expenses per report.");
+    EXPECT_EQ(c.revision, 3);
+
+    c.loadSample();
+    EXPECT_EQ(c.statusText, "Sample report loaded. Replace it with your own details.");
+    EXPECT_EQ(c.report.employee, "Sana Qureshi");
+    EXPECT_TRUE(c.validate());
+    EXPECT_EQ(c.errorText, std::nullopt);
+    c.setProgress("Reading receipt 1 of 3…");
+    EXPECT_EQ(c.progressText, "Reading receipt 1 of 3…");
+}
+
+TEST_F(AppControllerTest, PreviewIsNoneWhenRenderingFailsAndFontsLoadOnce) {
+    auto product = settings();
+    bool failing = true;
+    product.renderDocument = [&failing](const Report&, const ReportFonts& fonts,
+                                        const ReceiptPictures&) {
+        if (failing) throw std::runtime_error("no pictures");
+        return fonts.bold.left(4);
+    };
+    auto& c = start(product);
+    EXPECT_EQ(c.previewPdf, std::nullopt);
+    failing = false;
+    QCoro::waitFor(c.refreshPreview());
+    ASSERT_TRUE(c.fonts);
+    EXPECT_EQ(c.previewPdf, c.fonts->bold.left(4));
+    EXPECT_GT(c.fonts->regular.size(), 10000);
+    EXPECT_NE(c.fonts->regular, c.fonts->extrabold);
+
+    // The reference is kept: a second load reads nothing again.
+    const auto* regular = c.fonts->regular.constData();
+    EXPECT_EQ(QCoro::waitFor(c.loadFonts()).regular.constData(), regular);
+}
+
+TEST(SavedAt, FormatsMillisecondsAndMicrosecondsOnlyWhenPresent) {
+    using namespace std::chrono;
+    const auto day = local_days{year{2026} / 11 / 5} + hours{14} + minutes{3} + seconds{27};
+    EXPECT_EQ(formatSavedAt(day + microseconds{123000}), "2026-11-05T14:03:27.123");
+    EXPECT_EQ(formatSavedAt(day + microseconds{123456}), "2026-11-05T14:03:27.123456");
+    EXPECT_EQ(formatSavedAt(LocalDateTime{day}), "2026-11-05T14:03:27.000");
+}
+
+TEST(SavedAt, ReadsIsoDateTimes) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"2026-11-05T14:03:27.123", "2026-11-05T14:03:27.123"},
+        {"2026-11-05T14:03:27.123456789", "2026-11-05T14:03:27.123456"},
+        {"2026-11-05 14:03", "2026-11-05T14:03:00.000"},
+        {"2026-11-05", "2026-11-05T00:00:00.000"},
+        {"20261105T140327", "2026-11-05T14:03:27.000"},
+        {"2026-02-31T10:00:00", "2026-03-03T10:00:00.000"},
+    };
+    for (const auto& [text, expected] : cases) {
+        const auto parsed = parseDateTime(text);
+        ASSERT_TRUE(parsed) << text;
+        EXPECT_EQ(formatSavedAt(*parsed), expected) << text;
+    }
+    const std::string refused[] = {"", "yesterday", "2026-13-01", "2026-11-05T25:00",
+                                   "2026-11-05T14:03:27.", "2026-11-05X", "null", "42"};
+    for (const auto& text : refused) EXPECT_EQ(parseDateTime(text), std::nullopt) << text;
+
+    // A zone is turned into this machine's time: the same instant either way.
+    EXPECT_EQ(parseDateTime("2026-11-05T14:03:27Z"), parseDateTime("2026-11-05T16:03:27+02:00"));
+    EXPECT_EQ(parseDateTime("2026-11-05T14:03:27Z"), parseDateTime("2026-11-05T13:03:27-0100"));
+}
+
+}  // namespace
+}  // namespace cw
