@@ -342,10 +342,12 @@ std::string PdfReportBuilder::build(const Report& report) const {
 
     const ReportFacts facts = factsOf(report);
     std::vector<ReceiptEntry> receipts;
+    std::size_t pictureBytes = 0;
     for (std::size_t i = 0; i < facts.sorted.size() && pictures_; ++i) {
         const Expense& expense = *facts.sorted[i];
         const auto bytes = pictures_(expense.id);
         if (!bytes) continue;
+        pictureBytes += bytes->size();
         PictureSource picture = pictureSource(*bytes);
         if (!picture.surface) throw PdfBuildError("A receipt picture could not be read.");
         receipts.push_back({i + 1, &expense, std::move(picture)});
@@ -353,7 +355,9 @@ std::string PdfReportBuilder::build(const Report& report) const {
     std::string logoBytes;
     const PictureSource logo = logoPicture(report.logo, logoBytes);
 
+    // The pictures go in unchanged, so they set the size: one buffer, never copied to grow.
     std::string pdf;
+    pdf.reserve(pictureBytes + logoBytes.size() + 512 * 1024);
     Surface surface(cairo_pdf_surface_create_for_stream(&appendBytes, &pdf, ReportPage.width,
                                                         ReportPage.height));
     std::unique_ptr<cairo_t, CairoRelease> cr(cairo_create(surface.get()));
