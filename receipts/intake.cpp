@@ -1,0 +1,320 @@
+#include "intake.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+
+#include "image_codec.h"
+#include "money.h"
+#include "pdf_reader.h"
+#include "white_space.h"
+
+namespace cw {
+
+namespace {
+
+bool hasBytesAt(const QByteArray& bytes, qsizetype offset, QByteArrayView pattern) {
+    return bytes.size() >= offset + pattern.size() &&
+           QByteArrayView(bytes).sliced(offset, pattern.size()) == pattern;
+}
+
+int nonWhiteCharacters(const std::string& text) {
+    const auto codePoints = QString::fromStdString(text).toUcs4();
+    return int(std::count_if(codePoints.begin(), codePoints.end(),
+                             [](char32_t c) { return !isWhiteSpace(c); }));
+}
+
+std::string joinLines(const std::vector<std::string>& lines, std::string_view separator) {
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) text += separator;
+        text += lines[i];
+    }
+    return text;
+}
+
+QCoro::Task<ReceiptReading> readPdfReceipt(QByteArray bytes, std::string name,
+                                           ProgressCallback progress) {
+    auto readingText = readPdfTextLines(bytes);
+    const std::string text = joinLines(co_await std::move(readingText), "\n");
+    if (nonWhiteCharacters(text) >= MinPdfTextCharacters)
+        co_return ReceiptReading{text, 100, ReadingSource::pdfText};
+
+    progress(name + ": scanned PDF, reading the pages with OCR");
+    auto drawing = renderPdfPagesForOcr(bytes);
+    std::vector<GrayImage> pages = co_await std::move(drawing);
+    std::vector<OcrJob> jobs;
+    for (auto& page : pages) jobs.push_back(ocrJobForPage(std::move(page)));
+    auto recognising = OcrEngine::readJobs(std::move(jobs), [progress, name](int done, int all) {
+        progress(name + ": page " + std::to_string(done) + " of " + std::to_string(all) + " read");
+    });
+    co_return combineOcrPages(co_await std::move(recognising));
+}
+
+QCoro::Task<ReceiptReading> readPictureReceipt(QByteArray bytes, std::string name,
+                                               ProgressCallback progress) {
+    progress(name + ": reading with OCR");
+    OcrJob job;
+    job.picture = std::move(bytes);
+    std::vector<OcrJob> jobs;
+    jobs.push_back(std::move(job));
+    auto recognising = OcrEngine::readJobs(std::move(jobs));
+    co_return combineOcrPages(co_await std::move(recognising));
+}
+
+// ---- Pictures -------------------------------------------------------------------------------
+
+constexpr int PictureSide = 1100;
+constexpr int PictureQuality = 70;
+constexpr long long MaxPictureSourcePixels = 60'000'000;
+constexpr int MaxPdfPicturePages = 50;
+
+int roundedPixels(double value) { return std::max(1, int(std::lround(value))); }
+
+std::optional<QByteArray> pictureOfImage(const QByteArray& bytes) {
+    try {
+        const QSize header = readImageHeader(bytes);
+        if (qint64(header.width()) * header.height() > MaxPictureSourcePixels) return std::nullopt;
+        Image image = decodeImage(bytes);
+        if (qint64(image.pixels.width()) * image.pixels.height() > MaxPictureSourcePixels)
+            return std::nullopt;
+        QImage upright = applyOrientation(std::move(image)).pixels;
+        const int w = upright.width();
+        const int h = upright.height();
+        if (w > PictureSide || h > PictureSide) {
+            upright = w < h ? resizeAreaAveraging(upright, roundedPixels(double(w) * PictureSide / h),
+                                                  PictureSide)
+                            : resizeAreaAveraging(upright, PictureSide,
+                                                  roundedPixels(double(h) * PictureSide / w));
+        }
+        if (channelCount(upright) != 3) upright = convertChannels(upright, 3);
+        return encodeJpeg(upright, PictureQuality);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+struct RgbaPage {
+    QByteArray pixels;
+    int width = 0;
+    int height = 0;
+};
+
+QByteArray jpegOfRgba(const RgbaPage& page) {
+    return encodeJpeg(convertChannels(imageFromPixels(page.width, page.height, page.pixels, 4), 3),
+                      PictureQuality);
+}
+
+QCoro::Task<std::optional<QByteArray>> pictureOfPdf(QByteArray bytes) {
+    PdfPageSource source;
+    std::optional<QByteArray> picture;
+    try {
+        auto opening = openPdf(bytes, MaxReceiptFileBytes, MaxPdfPicturePages);
+        source = co_await std::move(opening);
+        const QSizeF size = source.pageSize(0);
+        if (!(size.width() > 0 && size.height() > 0)) throw PdfReadError("no first page");
+        const double scale = PictureSide / std::max(size.width(), size.height());
+        RgbaPage page{{}, int(std::lround(size.width() * scale)),
+                      int(std::lround(size.height() * scale))};
+        auto drawing = source.renderPageRgba(0, page.width, page.height);
+        page.pixels = co_await std::move(drawing);
+        auto encoding = runInBackground(jpegOfRgba, std::move(page));
+        picture = co_await std::move(encoding);
+    } catch (const std::exception&) {
+        picture.reset();
+    }
+    auto closing = source.close();
+    co_await std::move(closing);
+    co_return picture;
+}
+
+std::string firstProblems(const std::vector<std::string>& problems) {
+    const std::size_t shown = std::min<std::size_t>(problems.size(), ReceiptsShownInBanner);
+    return joinLines({problems.begin(), problems.begin() + std::ptrdiff_t(shown)}, " ");
+}
+
+}  // namespace
+
+OcrJob ocrJobForPage(GrayImage page) {
+    if (page.width < 1 || page.height < 1 ||
+        page.pixels.size() != qsizetype(page.width) * page.height)
+        throw std::logic_error("gray pixels must be width x height bytes");
+    OcrJob job;
+    job.grayPixels = std::move(page.pixels);
+    job.width = page.width;
+    job.height = page.height;
+    job.resolution = page.resolution;
+    return job;
+}
+
+ReceiptKind detectReceiptKind(const QByteArray& bytes, const std::string& name) {
+    if (bytes.size() > MaxReceiptFileBytes) throw ReceiptFileError(name + " is larger than 12 MB.");
+    if (hasBytesAt(bytes, 0, "%PDF-")) return ReceiptKind::pdf;
+    if (hasBytesAt(bytes, 0, "\x89PNG") || hasBytesAt(bytes, 0, "\xFF\xD8\xFF") ||
+        (hasBytesAt(bytes, 0, "RIFF") && hasBytesAt(bytes, 8, "WEBP")))
+        return ReceiptKind::image;
+    throw ReceiptFileError(name + ": use PNG, JPG, WEBP or PDF.");
+}
+
+QCoro::Task<ReceiptReading> readReceipt(QByteArray bytes, std::string name,
+                                        ProgressCallback progress) {
+    try {
+        const ReceiptKind kind = detectReceiptKind(bytes, name);
+        auto reading = kind == ReceiptKind::pdf ? readPdfReceipt(bytes, name, progress)
+                                                : readPictureReceipt(bytes, name, progress);
+        co_return co_await std::move(reading);
+    } catch (const PdfReadError& error) {
+        throw ReceiptFileError(name + ": " + error.what());
+    } catch (const OcrError& error) {
+        throw ReceiptFileError(name + ": " + error.what());
+    }
+}
+
+std::string amountText(double value) {
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
+    if (std::abs(value) >= 1e21) return shortestNumberText(value);
+    // Rounded to cents from the exact binary value, a tie going to the larger magnitude.
+    char exact[64];
+    std::snprintf(exact, sizeof exact, "%.30f", std::abs(value));
+    const std::string_view digits(exact);
+    const std::size_t point = digits.find('.');
+    std::string cents = std::string(digits.substr(0, point)) + std::string(digits.substr(point + 1, 2));
+    if (digits[point + 3] >= '5') cents = addOneToDigits(cents);
+    if (cents.size() < 3) cents.insert(0, 3 - cents.size(), '0');
+    return (value < 0 ? "-" : "") + cents.substr(0, cents.size() - 2) + "." +
+           cents.substr(cents.size() - 2);
+}
+
+Expense expenseFromReceipt(const ParsedReceipt& parsed, const std::string& reportCurrency,
+                           const std::string& fileName) {
+    Expense expense;
+    expense.id = newExpenseId();
+    expense.date = parsed.date;
+    expense.vendor = parsed.vendor;
+    expense.category = std::string(expenseCategoryFor(parsed.category));
+    expense.currency = isCurrency(parsed.currency) ? parsed.currency : reportCurrency;
+    expense.amount = parsed.total ? amountText(*parsed.total) : "";
+    expense.tax = parsed.tax ? amountText(*parsed.tax) : "";
+    expense.receipt = fileName;
+    expense.needsReview = flagForReview(parsed);
+    return expense;
+}
+
+QCoro::Task<std::optional<QByteArray>> makeReceiptPicture(QByteArray bytes) {
+    if (bytes.size() > 4 && bytes.startsWith("%PDF")) {
+        auto drawing = pictureOfPdf(std::move(bytes));
+        co_return co_await std::move(drawing);
+    }
+    auto making = runInBackground(pictureOfImage, std::move(bytes));
+    co_return co_await std::move(making);
+}
+
+QCoro::Task<std::vector<ReceiptFile>> pickReceiptFiles(FileDialogs& dialogs, qint64 totalLimit) {
+    auto choosing = dialogs.open(true, {"png", "jpg", "jpeg", "webp", "pdf"});
+    std::vector<PickedFile> picked = co_await std::move(choosing);
+    if (picked.size() > std::size_t(MaxReceiptsPerPick))
+        throw PickingError("Choose up to 30 files at a time.");
+    std::vector<ReceiptFile> files;
+    qint64 total = 0;
+    for (const PickedFile& file : picked) {
+        if (file.size && *file.size > MaxReceiptFileBytes)
+            throw PickingError(file.name + " is larger than 12 MB.");
+        auto reading = file.read();
+        QByteArray bytes = co_await std::move(reading);
+        total += bytes.size();
+        if (total > totalLimit)
+            throw PickingError("Together the files are larger than " +
+                               std::to_string(totalLimit / 1'048'576) + " MB.");
+        files.push_back({file.name, std::move(bytes)});
+    }
+    co_return files;
+}
+
+QCoro::Task<int> addReceipts(AppController<Report>& controller, std::vector<ReceiptFile> files) {
+    if (files.size() > std::size_t(MaxReceiptsPerPick)) {
+        controller.errorText = "Add up to 30 receipts at a time.";
+        controller.notify();
+        co_return 0;
+    }
+    controller.busy = true;
+    controller.errorText.reset();
+    controller.notify();
+
+    std::vector<std::string> problems;
+    int added = 0;
+    std::exception_ptr failure;
+    const ProgressCallback progress = [&controller](const std::string& text) {
+        controller.setProgress(text);
+    };
+    try {
+        const std::size_t count = files.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            const ReceiptFile& file = files[i];
+            if (controller.report.items.size() >= MaxExpenses) {
+                problems.push_back("Up to 200 expenses per report.");
+                break;
+            }
+            controller.setProgress("Reading " + file.name + " (" + std::to_string(i + 1) + " of " +
+                                   std::to_string(count) + ")");
+            std::optional<ReceiptReading> reading;
+            try {
+                auto reader = readReceipt(file.bytes, file.name, progress);
+                reading = co_await std::move(reader);
+            } catch (const ReceiptFileError& problem) {
+                problems.push_back(problem.what());
+                continue;
+            }
+            const ParsedReceipt parsed = ReceiptParser::parse(reading->text, reading->confidence);
+            Expense expense = expenseFromReceipt(parsed, controller.report.reportCurrency, file.name);
+            auto drawing = makeReceiptPicture(file.bytes);
+            if (std::optional<QByteArray> picture = co_await std::move(drawing))
+                controller.receiptPictures[expense.id] = std::move(*picture);
+            controller.report.items.push_back(std::move(expense));
+            ++added;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    controller.busy = false;
+    controller.progressText.clear();
+    if (added > 0) controller.markChanged();
+    if (!problems.empty()) controller.errorText = firstProblems(problems);
+    controller.notify();
+    if (failure) std::rethrow_exception(failure);
+    co_return added;
+}
+
+std::string receiptsReadNotice(int count) {
+    return std::to_string(count) + (count == 1 ? " receipt" : " receipts") +
+           " read. Check the amounts and dates.";
+}
+
+QCoro::Task<void> addReceiptsAction(AppController<Report>& controller, FileDialogs& dialogs,
+                                    NoticeCallback showNotice) {
+    std::vector<ReceiptFile> files;
+    try {
+        auto picking = pickReceiptFiles(dialogs, MaxPickBytes);
+        files = co_await std::move(picking);
+    } catch (const PickingError& refused) {
+        showNotice(refused.what());
+        co_return;
+    } catch (const std::exception&) {
+        co_return;  // a chosen file could not be read: the pick ends without a message
+    }
+    if (files.empty()) co_return;
+    int added = 0;
+    try {
+        auto reading = addReceipts(controller, std::move(files));
+        added = co_await std::move(reading);
+    } catch (const std::exception&) {
+        co_return;  // the batch ended early; its problems are already in the banner
+    }
+    if (added > 0) showNotice(receiptsReadNotice(added));
+}
+
+}  // namespace cw

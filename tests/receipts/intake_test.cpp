@@ -1,0 +1,503 @@
+#include "asset_bundle.h"
+#include "image_codec.h"
+#include "intake.h"
+#include "money.h"
+#include "test_pdfs.h"
+#include "test_pictures.h"
+
+#include <QCoro/QCoroTask>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace cw {
+namespace {
+
+using test::drawReceipt;
+using test::encoded;
+
+struct AssetRoot : testing::Environment {
+    void SetUp() override { setAssetRoot(CW_TEST_ASSET_DIR); }
+};
+const auto* const assetRoot = testing::AddGlobalTestEnvironment(new AssetRoot);
+
+// ---- A scripted file dialog and a real controller ------------------------------------------
+
+QCoro::Task<QByteArray> ready(QByteArray bytes) { co_return bytes; }
+QCoro::Task<QByteArray> unreadable(std::string name) {
+    throw FileDialogError(name + " could not be read.");
+    co_return {};
+}
+
+struct ScriptedDialogs final : FileDialogs {
+    std::vector<PickedFile> answer;  // empty: the user cancels
+    std::vector<std::string> extensionsAsked;
+    int reads = 0;
+
+    void choose(std::string name, QByteArray bytes, std::optional<qint64> size = {}) {
+        answer.push_back({name, size ? size : std::optional<qint64>(bytes.size()), [this, bytes] {
+                              ++reads;
+                              return ready(bytes);
+                          }});
+    }
+    void chooseUnreadable(std::string name) {
+        answer.push_back({name, std::nullopt, [this, name] {
+                              ++reads;
+                              return unreadable(name);
+                          }});
+    }
+    QCoro::Task<std::vector<PickedFile>> open(bool several, std::vector<std::string> extensions) override {
+        EXPECT_TRUE(several);
+        extensionsAsked = std::move(extensions);
+        co_return answer;
+    }
+    QCoro::Task<bool> save(std::string, std::string, std::string, QByteArray) override { co_return false; }
+};
+
+class IntakeTest : public testing::Test {
+protected:
+    void SetUp() override {
+        controller.addListener([this] {
+            if (!controller.progressText.empty() &&
+                (progress.empty() || progress.back() != controller.progressText))
+                progress.push_back(controller.progressText);
+            busySeen = busySeen || controller.busy;
+        });
+    }
+
+    // Runs the "Add receipts" command with the scripted dialog; gives the notices shown.
+    std::vector<std::string> addReceiptsFromDialog() {
+        std::vector<std::string> notices;
+        QCoro::waitFor(addReceiptsAction(controller, dialogs, [&](const std::string& text) {
+            notices.push_back(text);
+        }));
+        return notices;
+    }
+
+    void fillReport(std::size_t expenses) {
+        for (std::size_t i = 0; i < expenses; ++i)
+            controller.report.items.push_back(makeExpense("2024-01-01", "USD"));
+    }
+
+    QTemporaryDir storeRoot;
+    AppController<Report> controller{reportSettings(), storeRoot.path().toStdString()};
+    ScriptedDialogs dialogs;
+    std::vector<std::string> progress;
+    bool busySeen = false;
+};
+
+// ---- Receipts made for the tests -----------------------------------------------------------
+
+QByteArray bakeryPng() {
+    return encoded(drawReceipt({"CORNER BAKERY", "Date 2024-03-15", "Coffee 3.50", "Tax 0.50",
+                                "TOTAL 6.25"}),
+                   "png");
+}
+
+QByteArray invoicePdf(const std::string& vendor, const std::string& total) {
+    return test::textPdf({vendor, "Invoice date 2024-05-02", "Consulting hours", "Total EUR " + total});
+}
+
+const QByteArray notAPicture = "Just some text that someone named receipt.jpg\n";
+
+struct ReadOutcome {
+    ReceiptReading reading;
+    std::string problem;
+    std::vector<std::string> progress;
+};
+
+ReadOutcome read(const QByteArray& bytes, const std::string& name) {
+    ReadOutcome outcome;
+    QCoro::waitFor([](QByteArray bytes, std::string name, ReadOutcome* out) -> QCoro::Task<> {
+        try {
+            auto reading = readReceipt(bytes, name, [out](const std::string& line) {
+                out->progress.push_back(line);
+            });
+            out->reading = co_await std::move(reading);
+        } catch (const ReceiptFileError& problem) {
+            out->problem = problem.what();
+        }
+    }(bytes, name, &outcome));
+    return outcome;
+}
+
+// ---- Kind, reading and the expense ---------------------------------------------------------
+
+TEST(DetectReceiptKind, FromTheFirstBytesOnly) {
+    QByteArray webp("RIFF\0\0\0\0WEBPVP8 ", 16);
+    const struct {
+        QByteArray bytes;
+        std::optional<ReceiptKind> kind;
+        std::string problem;
+    } cases[] = {
+        {"%PDF-1.7 ...", ReceiptKind::pdf, ""},
+        {QByteArray("\x89PNG\r\n\x1a\n", 8), ReceiptKind::image, ""},
+        {QByteArray("\xFF\xD8\xFF\xE0", 4), ReceiptKind::image, ""},
+        {webp, ReceiptKind::image, ""},
+        {"%PDF", {}, "scan.pdf: use PNG, JPG, WEBP or PDF."},
+        {QByteArray("RIFF\0\0\0\0WAVEfmt ", 16), {}, "scan.pdf: use PNG, JPG, WEBP or PDF."},
+        {"RIFF\0\0\0\0WEB", {}, "scan.pdf: use PNG, JPG, WEBP or PDF."},
+        {notAPicture, {}, "scan.pdf: use PNG, JPG, WEBP or PDF."},
+        {QByteArray("%PDF-") + QByteArray(MaxReceiptFileBytes - 5, ' '), ReceiptKind::pdf, ""},
+        {QByteArray("%PDF-") + QByteArray(MaxReceiptFileBytes - 4, ' '), {},
+         "scan.pdf is larger than 12 MB."},
+    };
+    for (const auto& c : cases) {
+        try {
+            EXPECT_EQ(detectReceiptKind(c.bytes, "scan.pdf"), c.kind) << c.bytes.left(12).toStdString();
+            EXPECT_EQ(c.problem, "");
+        } catch (const ReceiptFileError& problem) {
+            EXPECT_EQ(problem.what(), c.problem);
+        }
+    }
+}
+
+TEST(ReadReceipt, UsesAPdfTextLayerOfTwentyCharactersAndRecognisesOneOfNineteen) {
+    const ReadOutcome text = read(test::textPdf({"ABCDE FGHIJ", "KLMNO PQRST"}), "twenty.pdf");
+    EXPECT_EQ(text.problem, "");
+    EXPECT_EQ(text.reading.text, "ABCDE FGHIJ\nKLMNO PQRST");
+    EXPECT_EQ(text.reading.confidence, 100);
+    EXPECT_EQ(text.reading.source, ReadingSource::pdfText);
+    EXPECT_TRUE(text.progress.empty());
+
+    const ReadOutcome scanned = read(test::textPdf({"ABCDE FGHIJ", "KLMNO PQRS"}), "nineteen.pdf");
+    EXPECT_EQ(scanned.problem, "");
+    EXPECT_EQ(scanned.reading.source, ReadingSource::ocr);
+    EXPECT_NE(scanned.reading.text.find("KLMNO"), std::string::npos) << scanned.reading.text;
+    EXPECT_EQ(scanned.progress, (std::vector<std::string>{
+                                    "nineteen.pdf: scanned PDF, reading the pages with OCR",
+                                    "nineteen.pdf: page 1 of 1 read"}));
+}
+
+TEST(ReadReceipt, ProblemsNameTheFile) {
+    std::string tooSmall;
+    try {
+        prepareOcrImage(OcrJob{encoded(drawReceipt({"x"}, 15), "png"), {}, 0, 0, 0});
+    } catch (const OcrError& error) {
+        tooSmall = error.what();
+    }
+    ASSERT_FALSE(tooSmall.empty());
+    const struct {
+        std::string name;
+        QByteArray bytes;
+        std::string problem;
+    } cases[] = {
+        {"receipt.jpg", notAPicture, "receipt.jpg: use PNG, JPG, WEBP or PDF."},
+        {"six.pdf", test::blankPdf(std::vector<test::PageSize>(6)),
+         "six.pdf: This PDF is too long. Use a document of 5 pages or fewer."},
+        {"locked.pdf", test::encryptedPdf(invoicePdf("Lakeside Consulting", "10.00")),
+         "locked.pdf: This PDF could not be opened. It may be damaged or password-protected."},
+        {"narrow.png", encoded(drawReceipt({"x"}, 15), "png"), "narrow.png: " + tooSmall},
+    };
+    for (const auto& c : cases) EXPECT_EQ(read(c.bytes, c.name).problem, c.problem);
+}
+
+TEST(ReadReceipt, DrawnPagesMustFitTheirPixels) {
+    const GrayImage pages[] = {{QByteArray(5, '\xff'), 2, 3, 220}, {QByteArray(), 0, 0, 220}};
+    for (const auto& page : pages) {
+        try {
+            ocrJobForPage(page);
+            ADD_FAILURE() << page.width;
+        } catch (const std::logic_error& error) {
+            EXPECT_STREQ(error.what(), "gray pixels must be width x height bytes");
+        }
+    }
+    const OcrJob job = ocrJobForPage({QByteArray(6, '\xff'), 2, 3, 220});
+    EXPECT_EQ(job.grayPixels, QByteArray(6, '\xff'));
+    EXPECT_EQ(job.resolution, 220);
+}
+
+TEST(ExpenseFromReceipt, TakesTheParsedFields) {
+    ParsedReceipt parsed{"Corner Bakery", "2024-03-15", "USD", "Inventory", 0.5, 12.5, 90};
+    Expense expense = expenseFromReceipt(parsed, "EUR", "bakery.png");
+    EXPECT_EQ(expense.vendor, "Corner Bakery");
+    EXPECT_EQ(expense.date, "2024-03-15");
+    EXPECT_EQ(expense.category, "Office");
+    EXPECT_EQ(expense.currency, "USD");  // no currency mark reads as dollars, whatever the report
+    EXPECT_EQ(expense.amount, "12.50");
+    EXPECT_EQ(expense.tax, "0.50");
+    EXPECT_EQ(expense.note, "");
+    EXPECT_EQ(expense.receipt, "bakery.png");
+    EXPECT_FALSE(expense.needsReview);
+    EXPECT_FALSE(expense.id.empty());
+    EXPECT_NE(expenseFromReceipt(parsed, "EUR", "bakery.png").id, expense.id);
+
+    parsed.currency = "JPY";
+    parsed.total.reset();
+    parsed.tax.reset();
+    expense = expenseFromReceipt(parsed, "EUR", "bakery.png");
+    EXPECT_EQ(expense.currency, "EUR");
+    EXPECT_EQ(expense.amount, "");
+    EXPECT_EQ(expense.tax, "");
+    EXPECT_TRUE(expense.needsReview);
+}
+
+TEST(AmountText, TwoDecimalsFromTheExactValue) {
+    const std::pair<double, std::string> cases[] = {
+        {12.5, "12.50"},      {0, "0.00"},          {0.125, "0.13"},
+        {1.005, "1.00"},      {2.675, "2.67"},      {-3, "-3.00"},
+        {99.995, "100.00"},   {1234567.891, "1234567.89"}, {0.004, "0.00"},
+        {1e21, "1e+21"},      {std::nan(""), "NaN"},
+    };
+    for (const auto& [value, text] : cases) EXPECT_EQ(amountText(value), text) << value;
+}
+
+// ---- Pictures ------------------------------------------------------------------------------
+
+QSize jpegSize(const std::optional<QByteArray>& jpeg) {
+    if (!jpeg) return {};
+    EXPECT_TRUE(jpeg->startsWith("\xFF\xD8\xFF"));
+    return readImageHeader(*jpeg);
+}
+
+std::optional<QByteArray> pictureOf(const QByteArray& bytes) {
+    return QCoro::waitFor(makeReceiptPicture(bytes));
+}
+
+TEST(ReceiptPicture, ReducedUprightJpegOrNone) {
+    QImage wide(2000, 1000, QImage::Format_RGB32);
+    wide.fill(Qt::white);
+    QImage sideways(400, 200, QImage::Format_ARGB32);
+    sideways.fill(Qt::black);
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        QSize size;
+    } cases[] = {
+        {"wide PNG", encoded(wide, "png"), {1100, 550}},
+        {"tall WebP", encoded(wide.transformed(QTransform().rotate(90)), "webp"), {550, 1100}},
+        {"small picture with alpha", encoded(sideways, "png"), {400, 200}},
+        {"photo taken on its side", test::withJpegOrientation(encoded(sideways, "jpeg"), 6),
+         {200, 400}},
+        {"A4 PDF", invoicePdf("Lakeside Consulting", "10.00"), {778, 1100}},
+        {"landscape PDF", test::blankPdf({{800, 400}}), {1100, 550}},
+        {"header of 10000 x 6001 pixels", test::pngHeaderOnly(10000, 6001), {}},
+        {"cut-off PNG", encoded(wide, "png").left(200), {}},
+        {"damaged PDF", QByteArray("%PDF-1.4 nothing here"), {}},
+        {"encrypted PDF", test::encryptedPdf(invoicePdf("Lakeside Consulting", "10.00")), {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(jpegSize(pictureOf(c.bytes)), c.size) << c.what;
+}
+
+TEST(ReceiptPicture, PdfPageIsDrawnOnWhite) {
+    const QImage picture = decodeImage(*pictureOf(test::colourBandsPdf())).pixels;
+    ASSERT_EQ(picture.size(), QSize(1100, 275));
+    const QColor red = picture.pixelColor(137, 137);
+    const QColor blank = picture.pixelColor(962, 137);
+    EXPECT_GT(red.red(), 240);
+    EXPECT_LT(red.green(), 15);
+    EXPECT_GT(blank.lightness(), 245);
+}
+
+TEST(RunInBackground, GivesTheResultOrTheFailureAsThrown) {
+    EXPECT_EQ(QCoro::waitFor(runInBackground([](int x) { return x * 2; }, 21)), 42);
+    const std::string caught = QCoro::waitFor([]() -> QCoro::Task<std::string> {
+        try {
+            auto failing = runInBackground(
+                [](std::string text) -> int { throw ReceiptFileError(text); }, std::string("boom"));
+            co_await std::move(failing);
+        } catch (const ReceiptFileError& error) {
+            co_return error.what();
+        }
+        co_return "";
+    }());
+    EXPECT_EQ(caught, "boom");
+}
+
+// ---- Picking -------------------------------------------------------------------------------
+
+TEST_F(IntakeTest, CancellingChangesNothing) {
+    const int revision = controller.revision;
+    EXPECT_TRUE(addReceiptsFromDialog().empty());
+    EXPECT_EQ(dialogs.extensionsAsked, (std::vector<std::string>{"png", "jpg", "jpeg", "webp", "pdf"}));
+    EXPECT_EQ(controller.revision, revision);
+    EXPECT_FALSE(busySeen);
+}
+
+TEST_F(IntakeTest, PickingLimitsRefuseTheWholePick) {
+    const QByteArray eleven(11 * 1'048'576, 'x');  // shared, not copied, between the picks
+    const struct {
+        const char* what;
+        std::function<void(ScriptedDialogs&)> choose;
+        std::string notice;
+        int reads;
+    } cases[] = {
+        {"31 files",
+         [](ScriptedDialogs& d) {
+             for (int i = 0; i < 31; ++i) d.choose("r" + std::to_string(i) + ".txt", "x");
+         },
+         "Choose up to 30 files at a time.", 0},
+        {"a file one byte over 12 MB",
+         [](ScriptedDialogs& d) {
+             d.choose("ok.pdf", "x");
+             d.choose("big.jpg", "x", MaxReceiptFileBytes + 1);
+         },
+         "big.jpg is larger than 12 MB.", 1},
+        {"19 files of 11 MB",
+         [&](ScriptedDialogs& d) {
+             for (int i = 0; i < 19; ++i) d.choose("p" + std::to_string(i) + ".txt", eleven);
+         },
+         "Together the files are larger than 200 MB.", 19},
+        {"a file that cannot be read",
+         [](ScriptedDialogs& d) {
+             d.choose("ok.txt", "x");
+             d.chooseUnreadable("gone.png");
+         },
+         "", 2},
+    };
+    for (const auto& c : cases) {
+        dialogs = ScriptedDialogs();
+        c.choose(dialogs);
+        const std::vector<std::string> notices = addReceiptsFromDialog();
+        EXPECT_EQ(notices, c.notice.empty() ? std::vector<std::string>{}
+                                            : std::vector<std::string>{c.notice})
+            << c.what;
+        EXPECT_EQ(dialogs.reads, c.reads) << c.what;
+        EXPECT_FALSE(busySeen) << c.what;
+        EXPECT_FALSE(controller.errorText) << c.what;
+        EXPECT_TRUE(controller.report.items.empty()) << c.what;
+    }
+}
+
+TEST_F(IntakeTest, PickingAcceptsThirtyFilesOfTwelveMegabytes) {
+    const QByteArray twelve = QByteArray("%PDF-") + QByteArray(MaxReceiptFileBytes - 5, ' ');
+    for (int i = 0; i < 16; ++i) dialogs.choose("p" + std::to_string(i) + ".pdf", twelve);
+    for (int i = 0; i < 14; ++i) dialogs.choose("t" + std::to_string(i) + ".pdf", "tiny");
+    const auto files = QCoro::waitFor(pickReceiptFiles(dialogs, MaxPickBytes));
+    ASSERT_EQ(files.size(), 30u);
+    EXPECT_EQ(files[0].name, "p0.pdf");
+    EXPECT_EQ(files[0].bytes.size(), MaxReceiptFileBytes);
+}
+
+// ---- Batches -------------------------------------------------------------------------------
+
+TEST_F(IntakeTest, BatchTurnsReceiptsIntoExpensesWithPictures) {
+    controller.report.reportCurrency = "EUR";
+    dialogs.choose("bakery.png", bakeryPng());
+    dialogs.choose("notes.jpg", notAPicture);
+    dialogs.choose("invoice.pdf", invoicePdf("Lakeside Consulting", "1,250.00"));
+    dialogs.choose("sound.webp", QByteArray("RIFF\0\0\0\0WAVEfmt ", 16));
+    const int revision = controller.revision;
+
+    const std::vector<std::string> notices = addReceiptsFromDialog();
+
+    EXPECT_EQ(notices, std::vector<std::string>{"2 receipts read. Check the amounts and dates."});
+    ASSERT_EQ(controller.report.items.size(), 2u);
+    const Expense& bakery = controller.report.items[0];
+    EXPECT_EQ(bakery.vendor, "CORNER BAKERY");
+    EXPECT_EQ(bakery.date, "2024-03-15");
+    EXPECT_EQ(bakery.amount, "6.25");
+    EXPECT_EQ(bakery.tax, "0.50");
+    EXPECT_EQ(bakery.category, "Meals");
+    EXPECT_EQ(bakery.currency, "USD");
+    EXPECT_EQ(bakery.receipt, "bakery.png");
+    EXPECT_FALSE(bakery.needsReview);
+    const Expense& invoice = controller.report.items[1];
+    EXPECT_EQ(invoice.vendor, "Lakeside Consulting");
+    EXPECT_EQ(invoice.date, "2024-05-02");
+    EXPECT_EQ(invoice.amount, "1250.00");
+    EXPECT_EQ(invoice.currency, "EUR");
+    EXPECT_EQ(invoice.category, "Professional services");
+    EXPECT_FALSE(invoice.needsReview);
+
+    EXPECT_EQ(jpegSize(controller.receiptPictures.at(bakery.id)), readImageHeader(bakeryPng()));
+    EXPECT_EQ(jpegSize(controller.receiptPictures.at(invoice.id)), QSize(778, 1100));
+    EXPECT_EQ(controller.errorText, "notes.jpg: use PNG, JPG, WEBP or PDF. "
+                                    "sound.webp: use PNG, JPG, WEBP or PDF.");
+    EXPECT_EQ(progress, (std::vector<std::string>{
+                            "Reading bakery.png (1 of 4)", "bakery.png: reading with OCR",
+                            "Reading notes.jpg (2 of 4)", "Reading invoice.pdf (3 of 4)",
+                            "Reading sound.webp (4 of 4)"}));
+    EXPECT_TRUE(busySeen);
+    EXPECT_FALSE(controller.busy);
+    EXPECT_EQ(controller.progressText, "");
+    EXPECT_EQ(controller.revision, revision + 1);  // markChanged once
+    EXPECT_EQ(controller.statusText, "Saving…");
+}
+
+TEST_F(IntakeTest, ProblemsAndTheExpenseLimit) {
+    const QByteArray bad = notAPicture;
+    const QByteArray good = invoicePdf("Lakeside Consulting", "10.00");
+    const struct {
+        const char* what;
+        std::size_t expensesBefore;
+        std::vector<std::pair<std::string, QByteArray>> files;
+        std::size_t added;
+        std::string banner;
+    } cases[] = {
+        {"199 expenses and three readable files", 199,
+         {{"a.pdf", good}, {"b.pdf", good}, {"c.pdf", good}}, 1, "Up to 200 expenses per report."},
+        {"200 expenses", 200, {{"a.pdf", good}}, 0, "Up to 200 expenses per report."},
+        {"four unreadable files, then a readable one", 0,
+         {{"1.txt", bad}, {"2.txt", bad}, {"3.txt", bad}, {"4.txt", bad}, {"a.pdf", good}}, 1,
+         "1.txt: use PNG, JPG, WEBP or PDF. 2.txt: use PNG, JPG, WEBP or PDF. "
+         "3.txt: use PNG, JPG, WEBP or PDF."},
+        {"three problems and then the limit", 198,
+         {{"1.txt", bad}, {"a.pdf", good}, {"2.txt", bad}, {"3.txt", bad}, {"b.pdf", good},
+          {"c.pdf", good}},
+         2,
+         "1.txt: use PNG, JPG, WEBP or PDF. 2.txt: use PNG, JPG, WEBP or PDF. "
+         "3.txt: use PNG, JPG, WEBP or PDF."},
+        {"every file fails", 0, {{"1.txt", bad}}, 0, "1.txt: use PNG, JPG, WEBP or PDF."},
+    };
+    for (const auto& c : cases) {
+        controller.report = makeEmpty();
+        fillReport(c.expensesBefore);
+        controller.receiptPictures.clear();
+        dialogs = ScriptedDialogs();
+        for (const auto& [name, bytes] : c.files) dialogs.choose(name, bytes);
+        const int revision = controller.revision;
+
+        const std::vector<std::string> notices = addReceiptsFromDialog();
+
+        EXPECT_EQ(controller.report.items.size(), c.expensesBefore + c.added) << c.what;
+        EXPECT_EQ(controller.receiptPictures.size(), c.added) << c.what;
+        EXPECT_EQ(controller.errorText, c.banner) << c.what;
+        EXPECT_EQ(controller.revision, revision + (c.added > 0 ? 1 : 0)) << c.what;
+        const std::string notice = receiptsReadNotice(int(c.added));
+        EXPECT_EQ(notices, c.added > 0 ? std::vector<std::string>{notice} : std::vector<std::string>{})
+            << c.what;
+    }
+    EXPECT_EQ(receiptsReadNotice(1), "1 receipt read. Check the amounts and dates.");
+}
+
+TEST_F(IntakeTest, MoreThanThirtyFilesAreRefusedByTheBatch) {
+    std::vector<ReceiptFile> files(31, ReceiptFile{"a.pdf", invoicePdf("Lakeside", "1.00")});
+    EXPECT_EQ(QCoro::waitFor(addReceipts(controller, files)), 0);
+    EXPECT_EQ(controller.errorText, "Add up to 30 receipts at a time.");
+    EXPECT_FALSE(busySeen);
+    EXPECT_TRUE(controller.report.items.empty());
+}
+
+// ---- The file dialogs' helpers on real files -----------------------------------------------
+
+TEST(FileDialogFiles, PickedFilesAreReadAndChosenFilesReplaced) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("taxi.jpg").toStdString();
+    QCoro::waitFor(writeChosenFile(path, "first content"));
+    QCoro::waitFor(writeChosenFile(path, "second"));
+    const PickedFile picked = pickedFileAt(path);
+    EXPECT_EQ(picked.name, "taxi.jpg");
+    EXPECT_EQ(picked.size, 6);
+    EXPECT_EQ(QCoro::waitFor(picked.read()), "second");
+
+    const PickedFile missing = pickedFileAt(dir.filePath("gone.png").toStdString());
+    EXPECT_EQ(missing.name, "gone.png");
+    EXPECT_FALSE(missing.size);
+    const bool failed = QCoro::waitFor([](PickedFile file) -> QCoro::Task<bool> {
+        try {
+            co_await file.read();
+        } catch (const FileDialogError&) {
+            co_return true;
+        }
+        co_return false;
+    }(missing));
+    EXPECT_TRUE(failed);
+}
+
+}  // namespace
+}  // namespace cw
