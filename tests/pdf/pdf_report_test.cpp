@@ -29,6 +29,19 @@ std::string compact(const std::string& text) {
     return out;
 }
 
+// Every piece appears in the text, each after the one before.
+void expectInOrder(const std::string& text, std::initializer_list<const char*> pieces) {
+    std::size_t at = 0;
+    for (const char* piece : pieces) {
+        const auto found = text.find(piece, at);
+        if (found == std::string::npos) {
+            ADD_FAILURE() << "missing or out of order: " << piece << "\n" << text;
+            return;
+        }
+        at = found;
+    }
+}
+
 std::size_t count(const std::string& text, const std::string& piece) {
     std::size_t found = 0;
     for (auto at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++found;
@@ -60,7 +73,7 @@ TEST_F(PdfReport, SampleReportReadsBackAsLaidOut) {
     EXPECT_EQ(pdf.pageCount(), 1);
     const std::string text = squeezed(pdf.text());
 
-    const char* expected[] = {
+    expectInOrder(text, {
         "Expense report\nEXP-0007\n",
         "Sana Qureshi Sales Nov 02, 2026 - Nov 05, 2026\n",
         "Client visit, Dubai Bilal Rahman\n",
@@ -77,13 +90,7 @@ TEST_F(PdfReport, SampleReportReadsBackAsLaidOut) {
         "1 AED = 0.2723 USD\n1 PKR = 0.0036 USD\n",
         "Employee: Sana Qureshi Approved by: Bilal Rahman\nSignature and date Signature and date\n",
         "EXP-0007 · page 1 of 1",
-    };
-    std::size_t at = 0;
-    for (const char* piece : expected) {
-        const auto found = text.find(piece, at);
-        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << piece << "\n" << text;
-        at = found;
-    }
+    });
     const std::string labels = compact(text);
     for (const char* label : {"EMPLOYEEDEPARTMENTPERIOD", "PURPOSEAPPROVER", "BYCATEGORY",
                               "EXCHANGERATESUSED"})
@@ -176,20 +183,14 @@ TEST_F(PdfReport, RowsInDateOrderAndEmptyFieldsShowDashes) {
                     expense("2025-01-15", "January", "USD", "2")};
     report.items[1].note = "  no receipt  ";
     const std::string text = squeezed(PdfFile(test::buildPdf(report)).text());
-    const char* expected[] = {
+    expectInOrder(text, {
         "- Ops -\n",  // employee, department, period
         "- -\n",      // purpose, approver
         "1 - - Meals $1.00\nno receipt\n",
         "2 Jan 15, 2025 January Meals $2.00\n",
         "3 Mar 02, 2025 March Meals $3.00\n",
         "Employee Approved by\n",
-    };
-    std::size_t at = 0;
-    for (const char* piece : expected) {
-        const auto found = text.find(piece, at);
-        ASSERT_NE(found, std::string::npos) << piece << "\n" << text;
-        at = found;
-    }
+    });
 }
 
 TEST_F(PdfReport, PeriodTextAndNotes) {
