@@ -1,0 +1,108 @@
+// claimwright read, run as a user runs it: receipt files in, one JSON object out, progress lines
+// on the error stream, pictures written on request.
+#include "report_model.h"
+#include "test_pdfs.h"
+#include "test_pictures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace cw {
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+Outcome claimwrightRead(const QStringList& arguments) {
+    QProcess process;
+    process.start(CW_CLAIMWRIGHT, QStringList{"read"} << arguments);
+    process.waitForFinished(120'000);
+    return {process.exitCode(), process.readAllStandardOutput().toStdString(),
+            process.readAllStandardError().toStdString()};
+}
+
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+    QFile file(dir.filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return file.fileName();
+}
+
+TEST(ReadCommand, ReadsABatchIntoTheGivenReportAndWritesThePictures) {
+    QTemporaryDir dir;
+    Report report = makeEmpty();
+    report.reportCurrency = "EUR";
+    report.items.push_back(makeExpense("2024-01-02", "EUR"));
+    const QString reportFile = writeFile(dir, "report.json", QByteArray::fromStdString(toJson(report).dump()));
+    const QStringList files = {
+        writeFile(dir, "invoice.pdf",
+                  test::textPdf({"Lakeside Consulting", "Invoice date 2024-05-02", "Total EUR 80.00"})),
+        writeFile(dir, "notes.jpg", "not a picture"),
+        writeFile(dir, "bakery.png",
+                  test::encoded(test::drawReceipt({"CORNER BAKERY", "Date 2024-03-15", "TOTAL 6.25"}), "png")),
+    };
+
+    QStringList arguments = {"--report", reportFile, "--pictures", dir.filePath("pictures")};
+    arguments += files;
+    const Outcome run = claimwrightRead(arguments);
+
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const Json out = Json::parse(run.out);
+    EXPECT_EQ(out["added"], 2);
+    EXPECT_EQ(out["problems"], "notes.jpg: use PNG, JPG, WEBP or PDF.");
+    EXPECT_EQ(out["notice"], "2 receipts read. Check the amounts and dates.");
+    const Json& items = out["report"]["items"];
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[1]["vendor"], "Lakeside Consulting");
+    EXPECT_EQ(items[1]["amount"], "80.00");
+    EXPECT_EQ(items[1]["currency"], "EUR");
+    EXPECT_EQ(items[2]["vendor"], "CORNER BAKERY");
+    EXPECT_EQ(items[2]["amount"], "6.25");
+    EXPECT_EQ(items[2]["currency"], "USD");
+
+    const QStringList pictures = QDir(dir.filePath("pictures")).entryList(QDir::Files);
+    const std::set<QString> expected = {QString::fromStdString(items[1]["id"].get<std::string>()) + ".jpg",
+                                        QString::fromStdString(items[2]["id"].get<std::string>()) + ".jpg"};
+    EXPECT_EQ(std::set<QString>(pictures.begin(), pictures.end()), expected);
+    for (const char* line : {"Reading invoice.pdf (1 of 3)\n", "Reading notes.jpg (2 of 3)\n",
+                             "bakery.png: reading with OCR\n"})
+        EXPECT_NE(run.err.find(line), std::string::npos) << line << run.err;
+}
+
+TEST(ReadCommand, RefusesAPickAsTheDialogWould) {
+    QTemporaryDir dir;
+    const QString small = writeFile(dir, "small.pdf", "%PDF-1.4");
+    QFile large(dir.filePath("large.jpg"));
+    ASSERT_TRUE(large.open(QIODevice::WriteOnly) && large.resize(12'582'913));  // sparse
+    large.close();
+    QStringList thirtyOne;
+    for (int i = 0; i < 31; ++i) thirtyOne << small;
+    const struct {
+        const char* what;
+        QStringList arguments;
+        std::string message;
+    } cases[] = {
+        {"31 files", thirtyOne, "Choose up to 30 files at a time.\n"},
+        {"a file over 12 MB", {small, large.fileName()}, "large.jpg is larger than 12 MB.\n"},
+        {"a missing file", {dir.filePath("gone.png")}, dir.filePath("gone.png").toStdString() + " could not be read.\n"},
+        {"a report that is not one", {"--report", small, small}, small.toStdString() + " is not a report in JSON form.\n"},
+        {"no file", {}, "usage: claimwright read [--report REPORT.json] [--pictures DIR] FILE...\n"},
+    };
+    for (const auto& c : cases) {
+        const Outcome run = claimwrightRead(c.arguments);
+        EXPECT_EQ(run.exitCode, 2) << c.what;
+        EXPECT_EQ(run.out, "") << c.what;
+        EXPECT_EQ(run.err, c.message) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace cw
