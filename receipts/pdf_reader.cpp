@@ -17,6 +17,7 @@
 #include <cmath>
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <type_traits>
 
 namespace cw {
@@ -25,10 +26,14 @@ namespace {
 
 // ---- The engine's worker thread -------------------------------------------------------------
 
+// Started on first use; stopped when the application object goes, and started again should
+// another one be made.
+std::mutex engineMutex;
 QThread* engineThread = nullptr;
 QObject* engineContext = nullptr;
 
 void stopEngineThread() {
+    const std::lock_guard lock(engineMutex);
     engineThread->quit();
     engineThread->wait();
     delete engineContext;
@@ -39,16 +44,16 @@ void stopEngineThread() {
 
 // The object that lives on the engine's thread; work posted to it runs there, in order.
 QObject* engine() {
-    static QObject* const context = [] {
+    const std::lock_guard lock(engineMutex);
+    if (!engineContext) {
         engineThread = new QThread;
         engineThread->setObjectName(QStringLiteral("PDF engine"));
         engineContext = new QObject;
         engineContext->moveToThread(engineThread);
         engineThread->start();
         qAddPostRoutine(stopEngineThread);
-        return engineContext;
-    }();
-    return context;
+    }
+    return engineContext;
 }
 
 void postToEngine(std::function<void()> work) {
