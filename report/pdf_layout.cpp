@@ -112,6 +112,52 @@ void Text::draw(const Canvas& canvas, double x, double y, double width) {
     pango_cairo_show_layout(canvas.cr, layout_);
 }
 
+std::vector<double> Text::lineTops() {
+    std::vector<double> tops;
+    PangoLayoutIter* line = pango_layout_get_iter(layout_);
+    do {
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(line, nullptr, &logical);
+        tops.push_back(static_cast<double>(logical.y) / PANGO_SCALE);
+    } while (pango_layout_iter_next_line(line));
+    pango_layout_iter_free(line);
+    return tops;
+}
+
+// Each line with the space below it, down to the next line.
+std::vector<double> Text::slices(double width) {
+    const double total = height(width);
+    if (!breaks_) return {total};
+    const std::vector<double> tops = lineTops();
+    std::vector<double> heights;
+    for (std::size_t i = 0; i < tops.size(); ++i)
+        heights.push_back((i + 1 < tops.size() ? tops[i + 1] : total) - tops[i]);
+    return heights;
+}
+
+void Text::drawSlices(const Canvas& canvas, double x, double y, double width, std::size_t first,
+                      std::size_t last) {
+    if (!breaks_) return draw(canvas, x, y, width);
+    setWidth(width);
+    setColour(canvas.cr, colour_);
+    PangoLayoutIter* line = pango_layout_get_iter(layout_);
+    double firstTop = 0;
+    for (std::size_t i = 0; i < last; ++i) {
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(line, nullptr, &logical);
+        if (i == first) firstTop = static_cast<double>(logical.y) / PANGO_SCALE;
+        if (i >= first) {
+            const double baseline =
+                static_cast<double>(pango_layout_iter_get_baseline(line)) / PANGO_SCALE;
+            cairo_move_to(canvas.cr, x + static_cast<double>(logical.x) / PANGO_SCALE,
+                          y + baseline - firstTop);
+            pango_cairo_show_layout_line(canvas.cr, pango_layout_iter_get_line_readonly(line));
+        }
+        if (!pango_layout_iter_next_line(line)) break;
+    }
+    pango_layout_iter_free(line);
+}
+
 // --- Rule, Column
 
 void Rule::draw(const Canvas& canvas, double x, double y, double width) {
@@ -185,6 +231,27 @@ void Row::draw(const Canvas& canvas, double x, double y, double width) {
         child.draw(canvas, x, y + offset, columnWidths[i]);
         x += columnWidths[i] + gap_;
     }
+}
+
+// --- Headed
+
+std::vector<double> Headed::slices(double width) {
+    std::vector<double> pieces = body_->slices(width);
+    pieces.front() += heading_->height(width);
+    return pieces;
+}
+
+void Headed::drawSlices(const Canvas& canvas, double x, double y, double width, std::size_t first,
+                        std::size_t last) {
+    if (first == 0) {
+        heading_->draw(canvas, x, y, width);
+        y += heading_->height(width);
+    }
+    body_->drawSlices(canvas, x, y, width, first, last);
+}
+
+void Headed::draw(const Canvas& canvas, double x, double y, double width) {
+    drawSlices(canvas, x, y, width, 0, body_->slices(width).size());
 }
 
 // --- Box

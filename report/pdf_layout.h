@@ -83,17 +83,25 @@ public:
     // Keeps the text on one line, running past the width if it must (a row number in a narrow
     // column reads better spilling into the cell's padding than broken over two lines).
     void keepOnOneLine() { wraps_ = false; }
+    // Lets a flowing run break the text between its lines (a long paragraph).
+    void breakBetweenLines() { breaks_ = true; }
     // The width of the text set on one line, without wrapping.
     double naturalWidth();
     double height(double width) override;
     void draw(const Canvas& canvas, double x, double y, double width) override;
+    std::vector<double> slices(double width) override;
+    void drawSlices(const Canvas& canvas, double x, double y, double width, std::size_t first,
+                    std::size_t last) override;
 
 private:
     void setWidth(double width);
+    // The top of each line from the top of the text.
+    std::vector<double> lineTops();
 
     PangoLayout* layout_;
     Rgb colour_;
     bool wraps_ = true;
+    bool breaks_ = false;
     double laidOutWidth_ = -1;
 };
 
@@ -162,6 +170,21 @@ private:
 struct Edges {
     double left = 0, top = 0, right = 0, bottom = 0;
     static Edges all(double points) { return {points, points, points, points}; }
+};
+
+// A heading kept together with the first piece of the block below it, which may break after.
+class Headed final : public Block {
+public:
+    Headed(BlockPtr heading, BlockPtr body) : heading_(std::move(heading)), body_(std::move(body)) {}
+    double height(double width) override { return heading_->height(width) + body_->height(width); }
+    void draw(const Canvas& canvas, double x, double y, double width) override;
+    std::vector<double> slices(double width) override;
+    void drawSlices(const Canvas& canvas, double x, double y, double width, std::size_t first,
+                    std::size_t last) override;
+
+private:
+    BlockPtr heading_;
+    BlockPtr body_;
 };
 
 struct BoxStyle {

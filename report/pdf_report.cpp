@@ -182,9 +182,14 @@ public:
         return row;
     }
 
-    BlockPtr notesHeading() const { return text("Notes", style::label); }
-    BlockPtr notesText(std::string_view notes) const {
-        return text(std::string(notes), style::notes, Align::Justify);
+    // The one paragraph that may run on over pages (notes can hold many lines), its heading
+    // kept with its first line.
+    BlockPtr notes(std::string_view notes) const {
+        auto heading = std::make_unique<Column>();
+        heading->add(text("Notes", style::label)).space(4);
+        auto paragraph = text(std::string(notes), style::notes, Align::Justify);
+        paragraph->breakBetweenLines();
+        return std::make_unique<Headed>(std::move(heading), std::move(paragraph));
     }
 
     BlockPtr signatureBlock(const Report& report) const {
@@ -378,9 +383,7 @@ std::string PdfReportBuilder::build(const Report& report) const {
         .add(composer.summaryRow(report, facts));
     if (const auto notes = trim(report.notes); !notes.empty()) {
         run.add(std::make_unique<Space>(14))
-            .add(composer.notesHeading())
-            .add(std::make_unique<Space>(4))
-            .add(composer.notesText(notes))
+            .add(composer.notes(notes))
             .add(std::make_unique<Space>(14.17));
     }
     run.add(std::make_unique<Space>(34)).add(composer.signatureBlock(report));

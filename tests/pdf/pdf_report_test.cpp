@@ -315,6 +315,25 @@ TEST_F(PdfReport, ReceiptPagesHoldTwoPicturesEachAndKeepJpegsUnchanged) {
     }
 }
 
+TEST_F(PdfReport, LongNotesRunOnOverPages) {
+    Report report = usdReport();
+    for (int i = 1; i <= 110; ++i) report.notes += "Note line " + std::to_string(i) + "\n";
+    ASSERT_LE(report.notes.size(), 1500u);  // the longest notes a report keeps
+    const PdfFile pdf(test::buildPdf(report));
+    ASSERT_TRUE(pdf.qpdfCheck());
+    const int pages = pdf.pageCount();
+    ASSERT_GE(pages, 2);
+    const std::string text = squeezed(pdf.text());
+    std::size_t at = text.find("Note line 1\n");
+    for (int i = 2; i <= 110 && at != std::string::npos; ++i)
+        at = text.find("\nNote line " + std::to_string(i) + "\n", at);
+    EXPECT_NE(at, std::string::npos);
+    EXPECT_NE(text.find("Employee: Ada Byron", at), std::string::npos);
+    for (int page = 1; page <= pages; ++page)
+        EXPECT_NE(pdf.pageText(page).find("page " + std::to_string(page) + " of " + std::to_string(pages)),
+                  std::string::npos);
+}
+
 TEST_F(PdfReport, UnreadableReceiptPictureFailsTheWholeBuild) {
     const QByteArray jpeg = test::picture(200, 300, "jpeg");
     const QByteArray damaged[] = {
