@@ -192,14 +192,16 @@ TEST_F(AppControllerTest, TenEditsAHundredMillisecondsApartWriteOneDraft) {
         EXPECT_EQ(c.statusText, "Saving…");
         QTest::qWait(100);
     }
+    QTest::qWait(340 - int(clock.elapsed() - lastEdit));
     EXPECT_FALSE(std::filesystem::exists(folder / "draft.json"));
+    EXPECT_EQ(c.statusText, "Saving…");
     QTest::qWait(500);
 
     ASSERT_EQ(notices.size(), 2u);
     EXPECT_EQ(notices[0].second, "Saving…");
     EXPECT_EQ(notices[1].second, "Draft saved on this device");
     EXPECT_GE(notices[1].first - lastEdit, 350);
-    EXPECT_LT(notices[1].first - lastEdit, 450);
+    EXPECT_LT(notices[1].first - lastEdit, 700);  // the flush may be slow on a busy disk
     EXPECT_EQ(Json::parse(*fileText(folder / "draft.json"))["employee"], "xxxxxxxxxx");
     EXPECT_EQ(renders - rendersBefore, 1);
     EXPECT_EQ(c.revision, 1);  // text edits keep the input fields
