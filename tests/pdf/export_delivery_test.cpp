@@ -30,6 +30,9 @@ public:
         std::string title, proposedName, defaultExtension;
     };
     std::optional<fs::path> answer;
+    // A full disk for the chosen file: a file-size limit fails the write even for root, who
+    // ignores permissions.
+    bool diskFull = false;
     std::vector<Call> calls;
 
     QCoro::Task<std::vector<PickedFile>> open(bool, std::vector<std::string>) override {
@@ -41,7 +44,23 @@ public:
         if (!answer) co_return false;
         fs::path path = *answer;
         if (!path.has_extension()) path += "." + defaultExtension;
-        co_await writeChosenFile(path.string(), std::move(bytes));
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        if (diskFull) {
+            rlimit small = saved;
+            small.rlim_cur = 4096;
+            setrlimit(RLIMIT_FSIZE, &small);
+        }
+        std::exception_ptr failure;
+        try {
+            co_await writeChosenFile(path.string(), std::move(bytes));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+        if (failure) std::rethrow_exception(failure);
         co_return true;
     }
 };
@@ -139,17 +158,8 @@ TEST_F(Export, FailedWriteLeavesTheOlderFileWhole) {
     const std::string older = "%PDF-1.5 an older report that must survive\n";
     std::ofstream(target, std::ios::binary) << older;
     dialogs.answer = target;
-
-    // A file-size limit makes the write fail even for root, who ignores permissions.
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    setrlimit(RLIMIT_FSIZE, &small);
+    dialogs.diskFull = true;
     exportPdf();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
 
     EXPECT_EQ(dialogs.calls.size(), 1u);
     EXPECT_TRUE(notices.empty());
