@@ -63,6 +63,7 @@ struct ReceiptEntry {
     std::size_t number;
     const Expense* expense;
     PictureSource picture;
+    std::size_t bytes;  // the size of the picture's file
 };
 
 // The values of one report that the pages print, worked out once.
@@ -336,43 +337,26 @@ PictureSource logoPicture(const std::string& logo, std::string& bytes) {
     return pictureSource(bytes);
 }
 
-}  // namespace
-
-PdfReportBuilder::PdfReportBuilder(pdf::FontFiles fonts, ReceiptPictureLookup pictures) :
-    fonts_(fonts), pictures_(std::move(pictures)) {}
-
-std::string PdfReportBuilder::build(const Report& report) const {
-    static std::mutex oneAtATime;
-    std::lock_guard lock(oneAtATime);
-
-    const ReportFacts facts = factsOf(report);
+// Receipt entries in table order, numbered by their row; a picture that cannot be read fails
+// the whole build.
+std::vector<ReceiptEntry> receiptEntries(const ReportFacts& facts,
+                                         const ReceiptPictureLookup& pictures) {
     std::vector<ReceiptEntry> receipts;
-    std::size_t pictureBytes = 0;
-    for (std::size_t i = 0; i < facts.sorted.size() && pictures_; ++i) {
+    for (std::size_t i = 0; i < facts.sorted.size() && pictures; ++i) {
         const Expense& expense = *facts.sorted[i];
-        const auto bytes = pictures_(expense.id);
+        const auto bytes = pictures(expense.id);
         if (!bytes) continue;
-        pictureBytes += bytes->size();
         PictureSource picture = pictureSource(*bytes);
         if (!picture.surface) throw PdfBuildError("A receipt picture could not be read.");
-        receipts.push_back({i + 1, &expense, std::move(picture)});
+        receipts.push_back({i + 1, &expense, std::move(picture), bytes->size()});
     }
-    std::string logoBytes;
-    const PictureSource logo = logoPicture(report.logo, logoBytes);
+    return receipts;
+}
 
-    // The pictures go in unchanged, so they set the size: one buffer, never copied to grow.
-    std::string pdf;
-    pdf.reserve(pictureBytes + logoBytes.size() + 512 * 1024);
-    Surface surface(cairo_pdf_surface_create_for_stream(&appendBytes, &pdf, ReportPage.width,
-                                                        ReportPage.height));
-    std::unique_ptr<cairo_t, CairoRelease> cr(cairo_create(surface.get()));
-    std::unique_ptr<PangoContext, ContextRelease> context(makeReportContext(fonts_));
-    pango_cairo_update_context(cr.get(), context.get());
-    const Canvas canvas{cr.get(), context.get()};
-    const Composer composer(context.get());
-
-    const double footerHeight =
-        composer.footer(report, 1, 1)->height(ReportPage.contentWidth());
+// The report pages' blocks in their order.
+FlowRun reportRun(const Composer& composer, const Report& report, const ReportFacts& facts,
+                  const PictureSource& logo) {
+    const double footerHeight = composer.footer(report, 1, 1)->height(ReportPage.contentWidth());
     FlowRun run(ReportPage, footerHeight + FooterGap);
     run.add(composer.titleRow(report, logo))
         .add(std::make_unique<Space>(18))
@@ -387,12 +371,44 @@ std::string PdfReportBuilder::build(const Report& report) const {
             .add(std::make_unique<Space>(14.17));
     }
     run.add(std::make_unique<Space>(34)).add(composer.signatureBlock(report));
+    return run;
+}
 
+}  // namespace
+
+PdfReportBuilder::PdfReportBuilder(pdf::FontFiles fonts, ReceiptPictureLookup pictures) :
+    fonts_(fonts), pictures_(std::move(pictures)) {}
+
+std::string PdfReportBuilder::build(const Report& report) const {
+    static std::mutex oneAtATime;
+    std::lock_guard lock(oneAtATime);
+
+    // 1. What the pages print, and every picture read before anything is drawn.
+    const ReportFacts facts = factsOf(report);
+    const std::vector<ReceiptEntry> receipts = receiptEntries(facts, pictures_);
+    std::string logoBytes;
+    const PictureSource logo = logoPicture(report.logo, logoBytes);
+
+    // 2. A PDF surface writing into one buffer: the pictures go in unchanged, so they set its
+    //    size, and it never has to be copied to grow.
+    std::string pdf;
+    std::size_t pictureBytes = logoBytes.size();
+    for (const ReceiptEntry& entry : receipts) pictureBytes += entry.bytes;
+    pdf.reserve(pictureBytes + 512 * 1024);
+    Surface surface(cairo_pdf_surface_create_for_stream(&appendBytes, &pdf, ReportPage.width,
+                                                        ReportPage.height));
+    std::unique_ptr<cairo_t, CairoRelease> cr(cairo_create(surface.get()));
+    std::unique_ptr<PangoContext, ContextRelease> context(makeReportContext(fonts_));
+    pango_cairo_update_context(cr.get(), context.get());
+    const Canvas canvas{cr.get(), context.get()};
+    const Composer composer(context.get());
+
+    // 3. The report pages, whose footers count the receipt pages too, then the receipt pages.
+    FlowRun run = reportRun(composer, report, facts, logo);
     const int reportPages = run.paginate();
     const int pageCount = reportPages + static_cast<int>((receipts.size() + 1) / 2);
     for (int page = 0; page < reportPages; ++page) {
-        const auto footer = composer.footer(report, page + 1, pageCount);
-        run.drawPage(canvas, page, *footer);
+        run.drawPage(canvas, page, *composer.footer(report, page + 1, pageCount));
         cairo_show_page(cr.get());
     }
     for (std::size_t first = 0; first < receipts.size(); first += 2) {
@@ -406,6 +422,7 @@ std::string PdfReportBuilder::build(const Report& report) const {
         throw PdfBuildError(cairo_status_to_string(cairo_surface_status(surface.get())));
     surface.reset();
 
+    // 4. The information dictionary, as an update after the writer's own.
     return pdf::appendInfo(std::move(pdf),
                            {"Expense report " + report.reportNumber, report.employee,
                             "Corvale Claimwright", "Corvale",
