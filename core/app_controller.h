@@ -112,10 +112,13 @@ AppController<Doc>::AppController(ProductSettings<Doc> productSettings,
     : settings(std::move(productSettings)),
       store(settings.slug, std::move(storeRoot)),
       report(settings.makeEmpty()) {
+    // Precise: a coarse timer may fire up to 5% early, before the pause after typing is over.
     draftTimer_.setSingleShot(true);
+    draftTimer_.setTimerType(Qt::PreciseTimer);
     draftTimer_.setInterval(DraftDelayMs);
     draftTimer_.callOnTimeout([this] { saveDraft(); });
     previewTimer_.setSingleShot(true);
+    previewTimer_.setTimerType(Qt::PreciseTimer);
     previewTimer_.setInterval(PreviewDelayMs);
     previewTimer_.callOnTimeout([this] { refreshPreview(); });
 }
@@ -164,11 +167,7 @@ QCoro::Task<void> AppController<Doc>::restore() {
         historyUnreadable_ = true;
         failed = true;
     }
-    try {
-        currentId = co_await store.read("current");
-    } catch (const std::exception&) {
-        failed = true;
-    }
+    currentId = co_await store.read("current");  // raw text, never fails
     if (failed) statusText = "A saved draft could not be read and was skipped.";
     ++revision;
     notify();
