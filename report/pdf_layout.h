@@ -47,11 +47,9 @@ struct TextStyle {
     bool capitals = false;
 };
 
-// Where drawing goes: the cairo context of the page and the Pango context that measured the
-// text. Both live for one document.
+// Where drawing goes: the cairo context of the document's current page.
 struct Canvas {
     cairo_t* cr = nullptr;
-    PangoContext* pango = nullptr;
 };
 
 class Block {

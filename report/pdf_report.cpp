@@ -400,7 +400,7 @@ std::string PdfReportBuilder::build(const Report& report) const {
     std::unique_ptr<cairo_t, CairoRelease> cr(cairo_create(surface.get()));
     std::unique_ptr<PangoContext, ContextRelease> context(makeReportContext(fonts_));
     pango_cairo_update_context(cr.get(), context.get());
-    const Canvas canvas{cr.get(), context.get()};
+    const Canvas canvas{cr.get()};
     const Composer composer(context.get());
 
     // 3. The report pages, whose footers count the receipt pages too, then the receipt pages.
