@@ -16,6 +16,7 @@
 #include <QCoro/QCoroTask>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -64,6 +65,12 @@ long peakKilobytes() {
     return usage.ru_maxrss;
 }
 
+qint64 threadCpuNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
 int make(const QDir& dir) {
     dir.mkpath(".");
     for (int i = 0; i < Photos; ++i) {
@@ -97,19 +104,28 @@ int run(const QDir& dir) {
     qint64 lastTick = 0;
     qint64 longestGap = 0;
     heartbeat.setInterval(5);
+    // A late tick alone does not show that the UI thread was busy: the system may not have given
+    // it a processor. The thread's own processor time between two ticks shows the work it did.
     int longGaps = 0;
+    qint64 lastCpu = 0;
+    qint64 longestBusy = 0;
     heartbeat.callOnTimeout([&] {
         const qint64 now = clock.nsecsElapsed();
+        const qint64 cpu = threadCpuNanoseconds();
         const qint64 gap = now - lastTick;
         longestGap = std::max(longestGap, gap);
+        longestBusy = std::max(longestBusy, cpu - lastCpu);
         if (gap > 50'000'000) {
             ++longGaps;
-            std::fprintf(stderr, "UI thread busy %.1f ms, up to: %s\n", gap / 1e6, controller.progressText.c_str());
+            std::fprintf(stderr, "tick %.1f ms late (UI thread ran %.1f ms of it), during: %s\n",
+                         gap / 1e6, (cpu - lastCpu) / 1e6, controller.progressText.c_str());
         }
         lastTick = now;
+        lastCpu = cpu;
     });
     std::string notice;
     clock.start();
+    lastCpu = threadCpuNanoseconds();
     heartbeat.start();
     QCoro::waitFor(cw::addReceiptsAction(controller, dialogs, [&](const std::string& text) { notice = text; }));
     heartbeat.stop();
@@ -124,8 +140,9 @@ int run(const QDir& dir) {
     std::printf("receipt pictures held         %zu bytes\n", pictureBytes);
     std::printf("peak memory before the batch  %.1f MB\n", before / 1024.0);
     std::printf("peak memory of the process    %.1f MB\n", peakKilobytes() / 1024.0);
-    std::printf("longest UI-thread gap         %.1f ms (heartbeat every 5 ms)\n", longestGap / 1e6);
-    std::printf("gaps over 50 ms               %d\n", longGaps);
+    std::printf("longest gap between ticks     %.1f ms (heartbeat every 5 ms)\n", longestGap / 1e6);
+    std::printf("ticks over 50 ms late         %d\n", longGaps);
+    std::printf("longest UI-thread work        %.1f ms (its processor time between two ticks)\n", longestBusy / 1e6);
     return 0;
 }
 

@@ -39,7 +39,8 @@ std::string joinLines(const std::vector<std::string>& lines, std::string_view se
 QCoro::Task<ReceiptReading> readPdfReceipt(QByteArray bytes, std::string name,
                                            ProgressCallback progress) {
     auto readingText = readPdfTextLines(bytes);
-    const std::string text = joinLines(co_await std::move(readingText), "\n");
+    const std::vector<std::string> lines = co_await std::move(readingText);
+    const std::string text = joinLines(lines, "\n");
     if (nonWhiteCharacters(text) >= MinPdfTextCharacters)
         co_return ReceiptReading{text, 100, ReadingSource::pdfText};
 
@@ -51,7 +52,8 @@ QCoro::Task<ReceiptReading> readPdfReceipt(QByteArray bytes, std::string name,
     auto recognising = OcrEngine::readJobs(std::move(jobs), [progress, name](int done, int all) {
         progress(name + ": page " + std::to_string(done) + " of " + std::to_string(all) + " read");
     });
-    co_return combineOcrPages(co_await std::move(recognising));
+    const std::vector<OcrPageText> texts = co_await std::move(recognising);
+    co_return combineOcrPages(texts);
 }
 
 QCoro::Task<ReceiptReading> readPictureReceipt(QByteArray bytes, std::string name,
@@ -62,7 +64,8 @@ QCoro::Task<ReceiptReading> readPictureReceipt(QByteArray bytes, std::string nam
     std::vector<OcrJob> jobs;
     jobs.push_back(std::move(job));
     auto recognising = OcrEngine::readJobs(std::move(jobs));
-    co_return combineOcrPages(co_await std::move(recognising));
+    const std::vector<OcrPageText> texts = co_await std::move(recognising);
+    co_return combineOcrPages(texts);
 }
 
 // ---- Pictures -------------------------------------------------------------------------------
