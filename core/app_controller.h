@@ -148,7 +148,7 @@ QCoro::Task<void> AppController<Doc>::restore() {
     bool failed = false;
     try {
         if (auto text = co_await store.read("draft")) {
-            const auto object = nlohmann::ordered_json::parse(*text);
+            const auto object = parseJsonText(*text);
             if (!object.is_object()) throw std::runtime_error("draft is not an object");
             auto doc = settings.fromJson(object);
             if (!doc) throw std::runtime_error("draft cannot be read");
@@ -214,7 +214,7 @@ template <class Doc>
 QCoro::Task<void> AppController<Doc>::saveDraft() {
     draftTimer_.stop();
     try {
-        co_await store.write("draft", toJson(report).dump());
+        co_await store.write("draft", writeJsonText(toJson(report)));
         statusText = "Draft saved on this device";
     } catch (const std::exception&) {
         statusText = "Could not save on this device";
@@ -357,7 +357,7 @@ void AppController<Doc>::setProgress(std::string text) {
 
 template <class Doc>
 Doc AppController<Doc>::copyReport(const Doc& doc) const {
-    auto copy = settings.fromJson(nlohmann::ordered_json::parse(toJson(doc).dump()));
+    auto copy = settings.fromJson(parseJsonText(writeJsonText(toJson(doc))));
     if (!copy) throw std::logic_error("a document does not read back its own JSON");
     return std::move(*copy);
 }

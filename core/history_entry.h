@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "json_text.h"
 #include "product_settings.h"
 
 namespace cw {
@@ -48,7 +49,7 @@ template <class Doc>
 std::string historyText(const std::vector<HistoryEntry<Doc>>& history) {
     auto array = nlohmann::ordered_json::array();
     for (const auto& entry : history) array.push_back(toJson(entry));
-    return array.dump();
+    return writeJsonText(array);
 }
 
 // Reads a stored history: elements that are not objects, lack a text "id" or a "data" object
@@ -57,7 +58,7 @@ std::string historyText(const std::vector<HistoryEntry<Doc>>& history) {
 template <class Doc>
 std::vector<HistoryEntry<Doc>> readHistory(std::string_view text,
                                            const ProductSettings<Doc>& settings) {
-    const auto array = nlohmann::ordered_json::parse(text);
+    const auto array = parseJsonText(text);
     if (!array.is_array()) throw std::runtime_error("history is not a list");
     std::vector<HistoryEntry<Doc>> history;
     for (const auto& element : array) {

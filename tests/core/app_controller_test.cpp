@@ -138,6 +138,11 @@ TEST_F(AppControllerTest, UnreadableFilesAreSkippedAndTheOthersStillLoad) {
     const auto goodDraft = reportObject("EXP-0009").dump();
     auto noLogo = reportObject("EXP-0003");
     noLogo.erase("logo");
+    const auto deeplyNested = std::string(100000, '[') + std::string(100000, ']');
+    std::string manyKeysDraft = goodDraft;
+    manyKeysDraft.pop_back();
+    for (int key = 0; key < 300000; ++key) manyKeysDraft += ",\"k" + std::to_string(key) + "\":0";
+    manyKeysDraft += "}";
     struct Case {
         std::string draft, history;
         bool draftLoads, historyLoads, notice;
@@ -149,11 +154,16 @@ TEST_F(AppControllerTest, UnreadableFilesAreSkippedAndTheOthersStillLoad) {
         {goodDraft, "{}", true, false, true},
         {goodDraft, Json::array({Json{{"id", "a"}, {"data", noLogo}}}).dump(), true, false, true},
         {goodDraft, "[{\"id\":", true, false, true},
+        // Hostile nesting is refused before anything recurses over it.
+        {deeplyNested, goodHistory, false, true, true},
+        {goodDraft, deeplyNested, true, false, true},
+        // Unknown keys by the hundred thousand are read in linear time and ignored.
+        {manyKeysDraft, goodHistory, true, true, false},
         // Not UTF-8: read as absent, so no notice, but still kept.
         {goodDraft, "[\"\xff\"]", true, false, false},
     };
     for (const auto& each : cases) {
-        SCOPED_TRACE(each.draft + " / " + each.history);
+        SCOPED_TRACE(each.draft.substr(0, 60) + " / " + each.history.substr(0, 60));
         std::filesystem::remove_all(folder);
         putFile(folder / "draft.json", each.draft);
         putFile(folder / "history.json", each.history);
