@@ -1,13 +1,11 @@
 // claimwright parse: the fields the receipt parser finds in a receipt's text, as one JSON line.
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
-#include <stdexcept>
 #include <string>
 
 #include "command.h"
+#include "input_file.h"
 #include "receipt_parser.h"
 #include "report_model.h"
 #include "utf16.h"
@@ -16,27 +14,13 @@ namespace cw::cli {
 namespace {
 
 constexpr std::string_view Usage = "[--confidence C] [FILE|-]";
+// Far more than any receipt; keeps a runaway input from filling memory.
+constexpr std::size_t MaxReceiptTextSize = 64 * 1024 * 1024;
 
 int usage() {
     std::fprintf(stderr, "usage: claimwright parse %.*s\n", static_cast<int>(Usage.size()),
                  Usage.data());
     return ExitUsage;
-}
-
-// The whole file, or standard input for "-".
-std::string readText(const std::string& path) {
-    const std::string name = path == "-" ? "standard input" : path;
-    std::FILE* file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
-    if (!file) throw std::runtime_error(name + ": cannot be opened (" + std::strerror(errno) + ")");
-    std::string bytes;
-    char buffer[65536];
-    std::size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, count);
-    const bool failed = std::ferror(file) != 0;
-    const int error = errno;
-    if (file != stdin) std::fclose(file);
-    if (failed) throw std::runtime_error(name + ": cannot be read (" + std::strerror(error) + ")");
-    return bytes;
 }
 
 // A number as strtod reads it ("nan" and "inf" included), with nothing after it.
@@ -83,7 +67,7 @@ int runParse(std::span<const std::string> args) {
             path = args[i];
         }
     }
-    const std::string text = validUtf8(readText(path.value_or("-")));
+    const std::string text = validUtf8(readInputFile(path.value_or("-"), MaxReceiptTextSize));
     const ParsedReceipt receipt = ReceiptParser::parse(text, confidence);
     std::printf("%s\n", toJson(receipt).dump().c_str());
     return ExitOk;

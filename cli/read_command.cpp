@@ -17,6 +17,7 @@
 #include "command.h"
 #include "file_dialogs.h"
 #include "intake.h"
+#include "report_file.h"
 #include "report_model.h"
 #include "report_settings.h"
 
@@ -61,14 +62,6 @@ public:
 private:
     std::vector<std::string> paths_;
 };
-
-std::optional<Report> readReportFile(const std::string& path) {
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const Json object = Json::parse(file.readAll().toStdString(), nullptr, false);
-    if (!object.is_object()) return std::nullopt;
-    return reportFromJson(object);
-}
 
 bool writePictures(const AppController<Report>& controller, const std::set<std::string>& before,
                    const std::string& folder) {
@@ -145,12 +138,7 @@ int runRead(std::span<const std::string> args) {
     const QTemporaryDir storeRoot;
     AppController<Report> controller(reportSettings(), storeRoot.path().toStdString());
     if (arguments->report) {
-        std::optional<Report> report = readReportFile(*arguments->report);
-        if (!report) {
-            std::fprintf(stderr, "%s is not a report in JSON form.\n", arguments->report->c_str());
-            return ExitUsage;
-        }
-        controller.report = std::move(*report);
+        controller.report = readReport(*arguments->report);
     }
     return QCoro::waitFor(readReceipts(*arguments, &controller));
 }

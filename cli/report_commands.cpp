@@ -10,6 +10,7 @@
 
 #include "command.h"
 #include "csv_report.h"
+#include "input_file.h"
 #include "json_text.h"
 #include "money.h"
 #include "numbering.h"
@@ -24,33 +25,10 @@ namespace {
 // stopping here also keeps a runaway input from filling memory.
 constexpr std::size_t MaxReportFileSize = 8388608;
 
-std::string displayName(const std::string& path) { return path == "-" ? "standard input" : path; }
-
-[[noreturn]] void fail(const std::string& path, const std::string& problem) {
-    throw std::runtime_error(displayName(path) + ": " + problem);
-}
-
 int usage(std::string_view command, std::string_view arguments) {
     std::fprintf(stderr, "usage: claimwright %.*s %.*s\n", static_cast<int>(command.size()),
                  command.data(), static_cast<int>(arguments.size()), arguments.data());
     return ExitUsage;
-}
-
-std::string readInput(const std::string& path) {
-    std::FILE* file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
-    if (!file) fail(path, std::string("cannot be opened (") + std::strerror(errno) + ")");
-    std::string bytes;
-    char buffer[65536];
-    std::size_t count = 0;
-    while (bytes.size() <= MaxReportFileSize && (count = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.append(buffer, count);
-    const bool failed = std::ferror(file) != 0;
-    const int error = errno;
-    if (file != stdin) std::fclose(file);
-    if (failed) fail(path, std::string("cannot be read (") + std::strerror(error) + ")");
-    if (bytes.size() > MaxReportFileSize)
-        fail(path, "is larger than " + std::to_string(MaxReportFileSize) + " bytes");
-    return bytes;
 }
 
 }  // namespace
@@ -58,7 +36,7 @@ std::string readInput(const std::string& path) {
 Report readReport(const std::string& path) {
     Json json;
     try {
-        json = parseJsonText(readInput(path));
+        json = parseJsonText(readInputFile(path, MaxReportFileSize));
     } catch (const JsonTextError& error) {
         fail(path, error.what());
     }

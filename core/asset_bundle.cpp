@@ -3,7 +3,6 @@
 #include <dlfcn.h>
 
 #include <fstream>
-#include <iterator>
 #include <mutex>
 
 namespace cw {
@@ -40,10 +39,14 @@ void setAssetRoot(std::filesystem::path root) {
 std::filesystem::path assetPath(std::string_view key) { return assetRoot() / std::string(key); }
 
 std::optional<std::string> readAsset(std::string_view key) {
-    std::ifstream in(assetPath(key), std::ios::binary);
+    // One read of the whole file: the OCR model is several megabytes.
+    std::ifstream in(assetPath(key), std::ios::binary | std::ios::ate);
     if (!in) return std::nullopt;
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) return std::nullopt;
+    const std::streamoff size = in.tellg();
+    if (size < 0) return std::nullopt;
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    in.seekg(0);
+    if (!in.read(bytes.data(), size)) return std::nullopt;
     return bytes;
 }
 

@@ -143,9 +143,16 @@ int exifOrientation(QImageIOHandler::Transformations transformation) {
 }
 
 // Enough for the decoded frame in the widest format Qt may pick (16 bits per channel).
-int allocationLimitMegabytes(QSize size) {
-    const long long bytes = static_cast<long long>(size.width()) * size.height() * 8;
-    return static_cast<int>(bytes / (1024 * 1024)) + 1;
+// Qt's allocation limit is one value for the whole process, so it is raised once, to what the
+// largest picture our header check lets through needs, and never lowered again: lowering it
+// for a small picture would make Qt refuse larger ones decoded elsewhere at the same time.
+void raiseQtAllocationLimit() {
+    static const bool raised = [] {
+        constexpr long long largestDecode = kMaxImagePixels * 8;
+        QImageReader::setAllocationLimit(static_cast<int>(largestDecode / (1024 * 1024)) + 1);
+        return true;
+    }();
+    (void)raised;
 }
 
 void checkSize(int width, int height) {
@@ -218,11 +225,11 @@ QSize readImageHeader(const QByteArray& bytes) {
 Image decodeImage(const QByteArray& bytes) {
     const ImageFormat format = requireFormat(bytes);
     Reader source(bytes, format);
-    const QSize size = checkedHeaderSize(source.reader);
+    checkedHeaderSize(source.reader);
     if (format == ImageFormat::Jpeg && !jpegIsComplete(bytes)) throw ImageCodecError("the JPEG data ends early");
 
     // Qt's own limit would refuse large photos; the header has passed our maximum by now.
-    source.reader.setAllocationLimit(allocationLimitMegabytes(size));
+    raiseQtAllocationLimit();
     const int orientation =
         format == ImageFormat::WebP ? webpOrientation(bytes) : exifOrientation(source.reader.transformation());
     QImage pixels = source.reader.read();

@@ -186,7 +186,9 @@ QCoro::Task<std::vector<OcrPageText>> OcrEngine::readJobs(std::vector<OcrJob> jo
     std::vector<OcrPageText> pages;
     pages.reserve(jobs.size());
     for (OcrJob& job : jobs) {
-        pages.push_back(co_await recognizeOnFreshThread(model, std::move(job), library));
+        // Held in a named value: GCC 12 may destroy temporaries of a co_await expression twice.
+        QCoro::Task<OcrPageText> recognition = recognizeOnFreshThread(model, std::move(job), library);
+        pages.push_back(co_await std::move(recognition));
         if (progress) progress(static_cast<int>(pages.size()), static_cast<int>(jobs.size()));
     }
     co_return pages;

@@ -187,5 +187,12 @@ TEST(ImageCodec, PngEncoderUsesTheRowFilterOnEveryRowAndKeepsPixels) {
     EXPECT_EQ(inflatedPngRows(encodePng(numberedPixels(3, 3), 9, PngRowFilter::None))[0], 0);
 }
 
+TEST(ImageCodec, DecodingASmallPictureLeavesQtAbleToReadLargeOnes) {
+    decodeImage(test::encoded(test::drawReceipt({"A"}, 40), "png"));
+    QImage large(4000, 3000, QImage::Format_RGB32);
+    large.fill(Qt::white);
+    EXPECT_FALSE(QImage::fromData(test::encoded(large, "png")).isNull());
+}
+
 }  // namespace
 }  // namespace cw

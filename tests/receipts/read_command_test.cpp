@@ -93,7 +93,8 @@ TEST(ReadCommand, RefusesAPickAsTheDialogWould) {
         {"31 files", thirtyOne, "Choose up to 30 files at a time.\n"},
         {"a file over 12 MB", {small, large.fileName()}, "large.jpg is larger than 12 MB.\n"},
         {"a missing file", {dir.filePath("gone.png")}, dir.filePath("gone.png").toStdString() + " could not be read.\n"},
-        {"a report that is not one", {"--report", small, small}, small.toStdString() + " is not a report in JSON form.\n"},
+        {"a report that is not one", {"--report", small, small},
+         "claimwright read: " + small.toStdString() + ": is not JSON (syntax error at byte 1)\n"},
         {"no file", {}, "usage: claimwright read [--report REPORT.json] [--pictures DIR] FILE...\n"},
     };
     for (const auto& c : cases) {
