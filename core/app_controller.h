@@ -99,6 +99,10 @@ private:
 
     QTimer draftTimer_;
     QTimer previewTimer_;
+    // Builds run one after another on one worker, so the last one asked for finishes last. The
+    // controller owns it, so a build still running when the window closes is waited for before
+    // the process tears down what the renderer uses (its fonts, the font configuration).
+    QThreadPool renderWorker_;
     std::vector<std::pair<int, std::function<void()>>> listeners_;
     int nextListenerId_ = 0;
     // Set when a stored history exists but could not be read: before the history is written
@@ -121,6 +125,7 @@ AppController<Doc>::AppController(ProductSettings<Doc> productSettings,
     previewTimer_.setTimerType(Qt::PreciseTimer);
     previewTimer_.setInterval(PreviewDelayMs);
     previewTimer_.callOnTimeout([this] { refreshPreview(); });
+    renderWorker_.setMaxThreadCount(1);
 }
 
 template <class Doc>
@@ -314,13 +319,10 @@ QCoro::Task<QByteArray> AppController<Doc>::buildReportPdf() {
     if (!settings.renderDocument) throw std::logic_error("no renderer for this product");
     auto copy = copyReport(report);
     auto reportFonts = co_await loadFonts();
-    // Builds run one after another on one worker, so the last one asked for finishes last. The
-    // future is made before it is awaited: GCC 12 moves init-captures of coroutine locals inside
-    // a co_await operand bytewise, and the copies then free the frame's memory.
-    static QThreadPool renderWorker;
-    renderWorker.setMaxThreadCount(1);
+    // The future is made before it is awaited: GCC 12 moves init-captures of coroutine locals
+    // inside a co_await operand bytewise, and the copies then free the frame's memory.
     auto building = QtConcurrent::run(
-        &renderWorker,
+        &renderWorker_,
         [render = settings.renderDocument, copy = std::move(copy),
          reportFonts = std::move(reportFonts), pictures = receiptPictures] {
             return render(copy, reportFonts, pictures);
