@@ -9,6 +9,7 @@
 
 #include "command.h"
 #include "export_delivery.h"
+#include "json_text.h"
 #include "report_check.h"
 #include "report_file.h"
 #include "report_fonts.h"
@@ -73,7 +74,7 @@ int runPdf(std::span<const std::string> args) {
         }
     }
     // The export builds from the report as it reads back from its stored form.
-    const std::optional<Report> copy = reportFromJson(Json::parse(toJson(stored).dump()));
+    const std::optional<Report> copy = reportFromJson(parseJsonText(writeJsonText(toJson(stored))));
     const ReceiptPictures pictures =
         arguments->pictures ? picturesIn(*arguments->pictures, *copy) : ReceiptPictures{};
     const QByteArray pdf = renderReportPdf(*copy, readReportFonts(), pictures);
