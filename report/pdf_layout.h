@@ -93,11 +93,16 @@ public:
 
 private:
     void setWidth(double width);
-    // The top of each line from the top of the text.
-    std::vector<double> lineTops();
+    std::size_t lineCount(double width);
+    // Draws lines [first, last) with the top of line `first` at y.
+    void drawLines(const Canvas& canvas, double x, double y, double width, std::size_t first,
+                   std::size_t last);
 
     PangoLayout* layout_;
     Rgb colour_;
+    double spacing_;  // between wrapped lines
+    double ascent_ = 0;
+    double lineHeight_ = 0;
     bool wraps_ = true;
     bool breaks_ = false;
     double laidOutWidth_ = -1;

@@ -21,7 +21,8 @@ pdf::FontFiles fontFiles(const ReportFonts& fonts) {
     const auto view = [](const QByteArray& bytes) {
         return std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     };
-    return {view(fonts.regular), view(fonts.semibold), view(fonts.bold), view(fonts.extrabold)};
+    return {view(fonts.regular), view(fonts.semibold), view(fonts.bold), view(fonts.extrabold),
+            fonts.fallbacks};
 }
 
 QByteArray picture(int width, int height, const char* format, unsigned rgb) {
