@@ -400,41 +400,76 @@ void Table::draw(const Canvas& canvas, double x, double y, double width) {
 FlowRun::FlowRun(PageFormat format, double footerReserve) :
     format_(format), bodyHeight_(format.contentHeight() - footerReserve) {}
 
-FlowRun& FlowRun::add(BlockPtr block) {
-    blocks_.push_back(std::move(block));
+FlowRun& FlowRun::add(BlockPtr block, bool keepWithNext) {
+    blocks_.emplace_back(std::move(block), keepWithNext);
     return *this;
+}
+
+void FlowRun::newPage() {
+    pages_.emplace_back();
+    y_ = 0;
+    pageEnded_ = false;
+}
+
+// Space is dropped at the top of a page, and ends the page where it does not fit.
+void FlowRun::placeSpace(const Piece& piece) {
+    if (pageEnded_ || pages_.back().empty()) return;
+    if (y_ + piece.height > bodyHeight_ + Slack) pageEnded_ = true;
+    else y_ += piece.height;
+}
+
+void FlowRun::placeGroups(const std::vector<Piece>& pieces, std::size_t first, std::size_t last,
+                          bool bound) {
+    std::size_t i = first;
+    while (i < last) {
+        if (pieces[i].block->isSpace()) {
+            placeSpace(pieces[i++]);
+            continue;
+        }
+        // The group runs to the last piece bound to the one before it, with the space between.
+        std::size_t end = i + 1;
+        for (std::size_t k = i + 1; bound && k < last; ++k) {
+            if (pieces[k].block->isSpace()) continue;
+            if (!pieces[k].boundToPrevious) break;
+            end = k + 1;
+        }
+        double height = 0;
+        for (std::size_t k = i; k < end; ++k) height += pieces[k].height;
+        if (height > bodyHeight_ + Slack) {
+            // Taller than a page: its pieces go one by one.
+            if (end - i == 1) throw PdfBuildError("A block of the report is taller than a page.");
+            placeGroups(pieces, i, end, false);
+            i = end;
+            continue;
+        }
+        if (pageEnded_ || (y_ + height > bodyHeight_ + Slack && !pages_.back().empty())) newPage();
+        for (; i < end; ++i) {
+            const Piece& piece = pieces[i];
+            auto& page = pages_.back();
+            if (!piece.block->isSpace()) {
+                if (!page.empty() && page.back().block == piece.block && page.back().last == piece.slice)
+                    page.back().last = piece.slice + 1;
+                else
+                    page.push_back({piece.block, piece.slice, piece.slice + 1, y_});
+            }
+            y_ += piece.height;
+        }
+    }
 }
 
 int FlowRun::paginate() {
     const double width = format_.contentWidth();
-    pages_.assign(1, {});
-    double y = 0;
-    bool pageEnded = false;
-    for (const auto& block : blocks_) {
-        const auto pieces = block->slices(width);
-        for (std::size_t i = 0; i < pieces.size(); ++i) {
-            const double h = pieces[i];
-            if (block->isSpace()) {
-                if (pageEnded || pages_.back().empty()) continue;
-                if (y + h > bodyHeight_ + Slack) pageEnded = true;
-                else y += h;
-                continue;
-            }
-            if (h > bodyHeight_ + Slack)
-                throw PdfBuildError("A block of the report is taller than a page.");
-            if (pageEnded || (y + h > bodyHeight_ + Slack && !pages_.back().empty())) {
-                pages_.emplace_back();
-                y = 0;
-                pageEnded = false;
-            }
-            auto& page = pages_.back();
-            if (!page.empty() && page.back().block == block.get() && page.back().last == i)
-                page.back().last = i + 1;
-            else
-                page.push_back({block.get(), i, i + 1, y});
-            y += h;
-        }
+    std::vector<Piece> pieces;
+    bool keepWithPrevious = false;
+    for (const auto& [block, keepWithNext] : blocks_) {
+        const auto heights = block->slices(width);
+        for (std::size_t i = 0; i < heights.size(); ++i)
+            pieces.push_back({block.get(), i, heights[i], i == 0 && keepWithPrevious});
+        if (!block->isSpace()) keepWithPrevious = keepWithNext;
     }
+    pages_.clear();
+    newPage();
+    placeGroups(pieces, 0, pieces.size(), true);
     return static_cast<int>(pages_.size());
 }
 
