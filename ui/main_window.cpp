@@ -50,7 +50,7 @@ MainWindow::MainWindow(ReportController& controller, QWidget* parent) : QWidget(
 
     setObjectName("mainWindow");
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(cw::styleSheet(themePalette(ThemeMode::Light)));
+    setStyleSheet(cw::styleSheet(currentThemePalette()));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

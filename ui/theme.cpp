@@ -20,6 +20,13 @@ const ThemePalette& themePalette(ThemeMode mode) {
     return mode == ThemeMode::Dark ? dark : light;
 }
 
+namespace {
+ThemeMode shownMode = ThemeMode::Light;
+}  // namespace
+
+ThemeMode currentThemeMode() { return shownMode; }
+void setCurrentThemeMode(ThemeMode mode) { shownMode = mode; }
+
 QPalette qtPalette(const ThemePalette& p) {
     QPalette palette;
     palette.setColor(QPalette::Window, p.background);

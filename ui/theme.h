@@ -31,6 +31,11 @@ inline const QColor BadgeColor{0x06, 0x81, 0xAE};
 
 const ThemePalette& themePalette(ThemeMode mode);
 
+// The theme the window shows now; light until the desktop's colour scheme says otherwise.
+ThemeMode currentThemeMode();
+void setCurrentThemeMode(ThemeMode mode);
+inline const ThemePalette& currentThemePalette() { return themePalette(currentThemeMode()); }
+
 // Qt's palette roles filled from a theme (window, base, text, highlight, ...).
 QPalette qtPalette(const ThemePalette& palette);
 
