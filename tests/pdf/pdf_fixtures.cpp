@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 namespace cw::test {
@@ -132,6 +133,23 @@ int PdfFile::pageCount() const {
     const std::string text = info();
     const auto at = text.find("Pages:");
     return at == std::string::npos ? 0 : std::stoi(text.substr(at + 6));
+}
+
+std::vector<Word> PdfFile::words() const {
+    const std::string html = run("pdftotext -bbox '" + path_.string() + "' -");
+    static const std::regex word(
+        R"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+    std::vector<Word> words;
+    int page = 0;
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it) {
+        const std::smatch& m = *it;
+        if (!m[1].matched) {
+            ++page;
+            continue;
+        }
+        words.push_back({page, std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4]), m[5]});
+    }
+    return words;
 }
 
 }  // namespace cw::test
