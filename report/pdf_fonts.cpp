@@ -5,6 +5,7 @@
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -165,6 +166,10 @@ std::string familiesFor(std::string_view text) {
 }
 
 std::string drawableText(std::string_view text) {
+    // Printable ASCII and line breaks, most text, Public Sans draws.
+    if (std::all_of(text.begin(), text.end(),
+                    [](char c) { return (c >= ' ' && c <= '~') || c == '\n' || c == '\r' || c == '\t'; }))
+        return std::string(text);
     const FcCharSet* covered = registeredFaces().covered;
     const int length = static_cast<int>(text.size());
     const glong characters = g_utf8_strlen(text.data(), length);
