@@ -98,11 +98,11 @@ QCoro::Task<> applyLanguage(QString code) {
 
 QCoro::Task<> setLanguage(const PluginRegistry& plugins, QString code) {
     co_await applyLanguage(code);
-    co_await plugins.writeSecure(QString::fromLatin1(kLanguageKey), currentLanguage().code());
+    co_await plugins.writeSecure(QString::fromLatin1(LanguageKey), currentLanguage().code());
 }
 
 QCoro::Task<> loadLanguageAtStart(const PluginRegistry& plugins, QStringList preferredLocales) {
-    const auto stored = co_await plugins.readSecure(QString::fromLatin1(kLanguageKey));
+    const auto stored = co_await plugins.readSecure(QString::fromLatin1(LanguageKey));
     const QString code = stored ? *stored : systemLanguage(preferredLocales);
     co_await applyLanguage(code);
 }

@@ -58,8 +58,8 @@ struct Reader {
 QSize checkedHeaderSize(QImageReader& reader) {
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty()) throw ImageCodecError("the picture header could not be read");
-    if (size.width() > kMaxImageSide || size.height() > kMaxImageSide ||
-        static_cast<long long>(size.width()) * size.height() > kMaxImagePixels) {
+    if (size.width() > MaxImageSide || size.height() > MaxImageSide ||
+        static_cast<long long>(size.width()) * size.height() > MaxImagePixels) {
         throw ImageCodecError("the picture's dimensions exceed the codec's maximum");
     }
     return size;
@@ -148,7 +148,7 @@ int exifOrientation(QImageIOHandler::Transformations transformation) {
 // for a small picture would make Qt refuse larger ones decoded elsewhere at the same time.
 void raiseQtAllocationLimit() {
     static const bool raised = [] {
-        constexpr long long largestDecode = kMaxImagePixels * 8;
+        constexpr long long largestDecode = MaxImagePixels * 8;
         QImageReader::setAllocationLimit(static_cast<int>(largestDecode / (1024 * 1024)) + 1);
         return true;
     }();
@@ -156,7 +156,7 @@ void raiseQtAllocationLimit() {
 }
 
 void checkSize(int width, int height) {
-    if (width < 1 || height < 1 || width > kMaxImageSide || height > kMaxImageSide) {
+    if (width < 1 || height < 1 || width > MaxImageSide || height > MaxImageSide) {
         throw ImageCodecError("the requested size is outside the codec's range");
     }
 }

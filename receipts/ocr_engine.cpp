@@ -18,9 +18,9 @@
 namespace cw {
 namespace {
 
-constexpr const char* kModelAsset = "packages/corvale_ocr/assets/eng.traineddata";
-constexpr const char* kDefaultLibrary = "libtesseract.so.5";
-constexpr int kLstmOnly = 1;
+constexpr const char* ModelAsset = "packages/corvale_ocr/assets/eng.traineddata";
+constexpr const char* DefaultLibrary = "libtesseract.so.5";
+constexpr int LstmOnly = 1;
 
 // The flat C interface of the engine, declared here so that the library is truly found at run
 // time. The engine handle is opaque.
@@ -104,7 +104,7 @@ OcrPageText recognizeJob(const std::string& model, const OcrJob& job, const std:
     if (!handle) throw OcrError("The OCR engine could not start.");
     const EngineHandle engine{api, handle};
 
-    if (api.init5(handle, model.data(), static_cast<int>(model.size()), "eng", kLstmOnly, nullptr, 0, nullptr,
+    if (api.init5(handle, model.data(), static_cast<int>(model.size()), "eng", LstmOnly, nullptr, 0, nullptr,
                   nullptr, 0, 0) != 0) {
         throw OcrError("The OCR model could not be loaded.");
     }
@@ -126,7 +126,7 @@ OcrPageText recognizeJob(const std::string& model, const OcrJob& job, const std:
 std::shared_ptr<const std::string> loadOcrModel() {
     static std::shared_ptr<const std::string> model;
     if (!model) {
-        std::optional<std::string> bytes = readAsset(kModelAsset);
+        std::optional<std::string> bytes = readAsset(ModelAsset);
         if (!bytes) throw OcrError("The OCR model is missing from this app.");
         model = std::make_shared<const std::string>(std::move(*bytes));
     }
@@ -169,7 +169,7 @@ std::string locateEngineLibrary(const char* configured, const std::filesystem::p
         std::error_code statError;
         if (it->is_regular_file(statError) && RE2::FullMatch(name, libraryName)) return it->path().string();
     }
-    return kDefaultLibrary;
+    return DefaultLibrary;
 }
 
 std::string locateEngineLibrary() {

@@ -37,7 +37,7 @@ QWidget* topBar() {
 }
 
 // The light theme's colours for the parts of the window built so far.
-constexpr auto kStyle = R"css(
+constexpr auto StyleSheet = R"css(
     #mainWindow { background: #F4F9FB; }
     #topBar { background: #FFFFFF; border-bottom: 1px solid #DCE6EA; }
     #badge { background: #0681AE; color: #FFFFFF; border-radius: 8px; font-weight: 700; font-size: 16px; }
@@ -65,7 +65,7 @@ MainWindow::MainWindow(ReportController& controller, QWidget* parent) : QWidget(
 
     setObjectName("mainWindow");
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QString::fromUtf8(kStyle));
+    setStyleSheet(QString::fromUtf8(StyleSheet));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
