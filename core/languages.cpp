@@ -14,7 +14,7 @@ namespace cw {
 namespace {
 
 const std::array<LanguageOption, 17>& options() {
-    static const std::array<LanguageOption, 17> list{{
+    static const std::array<LanguageOption, 17> Options{{
         {"en", "English", false},
         {"ar", "العربية", true},
         {"bn", "বাংলা", false},
@@ -33,7 +33,7 @@ const std::array<LanguageOption, 17>& options() {
         {"vi", "Tiếng Việt", false},
         {"zh", "中文", false},
     }};
-    return list;
+    return Options;
 }
 
 const LanguageOption* findOption(QStringView code) {

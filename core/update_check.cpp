@@ -22,9 +22,9 @@ namespace {
 using Answer = std::optional<QString>;
 
 std::array<long long, 3> versionNumbers(QStringView version) {
-    static const QRegularExpression separators(QStringLiteral("[.+]"));
+    static const QRegularExpression Separators(QStringLiteral("[.+]"));
     std::array<long long, 3> numbers{};
-    const auto pieces = version.split(separators);
+    const auto pieces = version.split(Separators);
     for (qsizetype i = 0; i < pieces.size() && i < 3; ++i) {
         bool ok = false;
         const auto number = pieces[i].toLongLong(&ok);

@@ -161,13 +161,13 @@ QCoro::Task<OcrPageText> recognizeOnFreshThread(std::shared_ptr<const std::strin
 std::string locateEngineLibrary(const char* configured, const std::filesystem::path& programFolder) {
     if (configured && *configured) return configured;
 
-    static const RE2 libraryName(R"((lib)?tesseract[-\d]*\.so(\.\d+)*)");
+    static const RE2 LibraryName(R"((lib)?tesseract[-\d]*\.so(\.\d+)*)");
     std::error_code error;
     for (std::filesystem::directory_iterator it(programFolder, error), end; !error && it != end; it.increment(error)) {
         std::string name = it->path().filename().string();
         for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         std::error_code statError;
-        if (it->is_regular_file(statError) && RE2::FullMatch(name, libraryName)) return it->path().string();
+        if (it->is_regular_file(statError) && RE2::FullMatch(name, LibraryName)) return it->path().string();
     }
     return DefaultLibrary;
 }

@@ -158,8 +158,8 @@ QImage drawOnWhite(QPdfDocument& pdf, int page, int width, int height) {
 // Splits at every line break, a lone carriage return included, then collapses white space runs,
 // trims and drops empty lines as the receipt parser does.
 void appendCleanLines(const QString& text, std::vector<std::string>& lines) {
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-    for (const QString& piece : text.split(lineBreak))
+    static const QRegularExpression LineBreak(QStringLiteral("\r\n|\r|\n"));
+    for (const QString& piece : text.split(LineBreak))
         for (std::string& line : cleanLines(piece.toStdString())) lines.push_back(std::move(line));
 }
 

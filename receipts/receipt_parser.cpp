@@ -276,9 +276,9 @@ std::string_view findCategory(std::string_view vendor, std::string_view text) {
 int roundedConfidence(double confidence) {
     if (!std::isfinite(confidence)) return 0;
     const double rounded = std::floor(confidence + 0.5);
-    constexpr double lowest = std::numeric_limits<int>::min();
-    constexpr double highest = std::numeric_limits<int>::max();
-    return static_cast<int>(std::clamp(rounded, lowest, highest));
+    constexpr double Lowest = std::numeric_limits<int>::min();
+    constexpr double Highest = std::numeric_limits<int>::max();
+    return static_cast<int>(std::clamp(rounded, Lowest, Highest));
 }
 
 // Reads a decimal number such as "-12.", ".5" or "1234.56". A number too large for a double
@@ -393,7 +393,7 @@ std::optional<double> parseAmountText(std::string_view text) {
 }
 
 std::string_view expenseCategoryFor(std::string_view parserCategory) {
-    constexpr std::array<std::pair<std::string_view, std::string_view>, 7> mapping = {{
+    constexpr std::array<std::pair<std::string_view, std::string_view>, 7> Mapping = {{
         {"Travel", "Travel"},
         {"Meals", "Meals"},
         {"Office", "Office"},
@@ -402,7 +402,7 @@ std::string_view expenseCategoryFor(std::string_view parserCategory) {
         {"Utilities", "Phone & internet"},
         {"Professional services", "Professional services"},
     }};
-    for (const auto& [parser, expense] : mapping)
+    for (const auto& [parser, expense] : Mapping)
         if (parser == parserCategory) return expense;
     return "Other";
 }

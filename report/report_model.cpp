@@ -32,10 +32,10 @@ std::string oneOf(const Json& value, const std::array<std::string_view, N>& choi
 }
 
 std::string base36(std::uint64_t value) {
-    constexpr std::string_view digits = "0123456789abcdefghijklmnopqrstuvwxyz";
+    constexpr std::string_view Digits = "0123456789abcdefghijklmnopqrstuvwxyz";
     std::string out;
     do {
-        out.insert(out.begin(), digits[value % 36]);
+        out.insert(out.begin(), Digits[value % 36]);
         value /= 36;
     } while (value != 0);
     return out;
