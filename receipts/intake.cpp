@@ -76,6 +76,7 @@ constexpr int MaxPdfPicturePages = 50;
 
 int roundedPixels(double value) { return std::max(1, int(std::lround(value))); }
 
+// A source above the codec's MaxImagePixels (60 megapixels) gets no picture.
 std::optional<QByteArray> pictureOfImage(const QByteArray& bytes) {
     try {
         const QSize header = readImageHeader(bytes);
