@@ -5,7 +5,6 @@
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 
-#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -166,11 +165,13 @@ std::string familiesFor(std::string_view text) {
 }
 
 std::string drawableText(std::string_view text) {
-    // Printable ASCII and line breaks, most text, Public Sans draws.
-    if (std::all_of(text.begin(), text.end(),
-                    [](char c) { return (c >= ' ' && c <= '~') || c == '\n' || c == '\r' || c == '\t'; }))
-        return std::string(text);
     const FcCharSet* covered = registeredFaces().covered;
+    const auto drawable = [covered](gunichar c) { return isIgnorable(c) || FcCharSetHasChar(covered, c); };
+    bool allDrawable = true;
+    for (const char* at = text.data(); at < text.data() + text.size(); at = g_utf8_next_char(at))
+        allDrawable = allDrawable && drawable(g_utf8_get_char(at));
+    if (allDrawable) return std::string(text);  // most text: no clusters to find
+
     const int length = static_cast<int>(text.size());
     const glong characters = g_utf8_strlen(text.data(), length);
     std::vector<PangoLogAttr> attributes(static_cast<std::size_t>(characters) + 1);
@@ -182,17 +183,16 @@ std::string drawableText(std::string_view text) {
     std::string result;
     result.reserve(text.size());
     const char* clusterStart = text.data();
-    bool drawable = true;
+    bool clusterDrawable = true;
     const char* at = text.data();
     for (glong k = 0; k < characters; ++k) {
-        const gunichar c = g_utf8_get_char(at);
         const char* next = g_utf8_next_char(at);
-        if (!isIgnorable(c) && !FcCharSetHasChar(covered, c)) drawable = false;
+        clusterDrawable = clusterDrawable && drawable(g_utf8_get_char(at));
         if (attributes[static_cast<std::size_t>(k) + 1].is_cursor_position || k + 1 == characters) {
-            if (drawable) result.append(clusterStart, next);
+            if (clusterDrawable) result.append(clusterStart, next);
             else result += "\xEF\xBF\xBD";
             clusterStart = next;
-            drawable = true;
+            clusterDrawable = true;
         }
         at = next;
     }
