@@ -1,34 +1,19 @@
 #include "app_root.h"
 
-#include "asset_bundle.h"
+#include "interface_fonts.h"
 #include "languages.h"
 #include "main_window.h"
 #include "report_settings.h"
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QVBoxLayout>
 
 namespace cw {
 namespace {
 
-void registerInterfaceFonts() {
-    for (const char* weight : {"Regular", "SemiBold", "Bold", "ExtraBold"}) {
-        const auto file = assetPath(std::string("packages/corvale_core/fonts/PublicSans-") + weight + ".ttf");
-        QFontDatabase::addApplicationFont(QString::fromStdString(file.string()));
-    }
-}
-
-// Public Sans everywhere; scripts it lacks take their font first, because Qt keeps the first
-// fallback it finds for a script.
 void applyLanguageToApplication(const LanguageOption& language) {
-    QStringList families{QStringLiteral("Public Sans")};
-    if (language.code == u"ar" || language.code == u"ur") families.prepend(QStringLiteral("Noto Naskh Arabic UI"));
-    if (language.code == u"zh") families.prepend(QStringLiteral("Noto Sans CJK SC"));
-    if (language.code == u"ja") families.prepend(QStringLiteral("Noto Sans CJK JP"));
-    if (language.code == u"ko") families.prepend(QStringLiteral("Noto Sans CJK KR"));
     QFont font = QApplication::font();
-    font.setFamilies(families);
+    font.setFamilies(interfaceFamilies(language));
     QApplication::setFont(font);
     QApplication::setLayoutDirection(language.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
 }

@@ -1,0 +1,45 @@
+#include "language_menu.h"
+
+#include "icons.h"
+#include "interface_fonts.h"
+#include "languages.h"
+#include "string_table.h"
+#include "theme.h"
+
+#include <QActionGroup>
+#include <QMenu>
+
+namespace cw {
+
+LanguageMenu::LanguageMenu(const PluginRegistry& plugins, QWidget* parent) : QToolButton(parent) {
+    const QString label = translate("Language");
+    setObjectName("iconButton");
+    setIcon(themedIcon("translate", currentThemePalette().text));
+    setIconSize(QSize(22, 22));
+    setToolTip(label);
+    setAccessibleName(label);
+    setCursor(Qt::PointingHandCursor);
+    setPopupMode(QToolButton::InstantPopup);
+
+    auto* menu = new QMenu(this);
+    menu->setObjectName("languageMenu");
+    menu->setAccessibleName(label);
+    auto* choices = new QActionGroup(menu);
+    for (const LanguageOption& option : languageOptions()) {
+        auto* action = menu->addAction(option.name);
+        action->setData(option.code);
+        action->setCheckable(true);
+        action->setChecked(option.code == currentLanguage().code());
+        // Each name in the faces of its own script, Han shapes included.
+        QFont font = menu->font();
+        font.setFamilies(interfaceFamilies(option));
+        action->setFont(font);
+        choices->addAction(action);
+        // The screens are built anew while this runs; the registry outlives them.
+        connect(action, &QAction::triggered, &currentLanguage(),
+                [&plugins, code = option.code] { setLanguage(plugins, code); });
+    }
+    setMenu(menu);
+}
+
+}  // namespace cw

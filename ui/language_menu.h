@@ -1,0 +1,18 @@
+// The top bar's Language menu: the 17 languages, each named in its own language and script, with
+// a check mark at the current one. Choosing one applies and remembers it, and the screens are
+// built anew in it.
+#pragma once
+
+#include <QToolButton>
+
+namespace cw {
+
+class PluginRegistry;
+
+class LanguageMenu : public QToolButton {
+public:
+    // The registry's secure store remembers the choice; it outlives the menu.
+    explicit LanguageMenu(const PluginRegistry& plugins, QWidget* parent = nullptr);
+};
+
+}  // namespace cw
