@@ -3,10 +3,12 @@
 #include <cctype>
 #include <stdexcept>
 
+#include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorofuture.h>
 
+#include "app_log.h"
 #include "money.h"
 #include "report_model.h"
 
@@ -61,24 +63,46 @@ QCoro::Task<void> AppController<Doc>::restore() {
             if (!doc) throw std::runtime_error("draft cannot be read");
             report = std::move(*doc);
         }
-    } catch (const std::exception&) {
+    } catch (const std::runtime_error& error) {  // text that does not decode as a document
+        qCWarning(appLog) << "the stored draft is skipped:" << error.what();
         failed = true;
     }
+    if (co_await historyRead()) failed = true;
+    // Raw text, never fails. A save made while start-up read has named its own entry: it stays.
+    auto storedId = co_await store.read("current");
+    if (!currentId) currentId = std::move(storedId);
+    if (failed) statusText = "A saved draft could not be read and was skipped.";
+    ++revision;
+    notify();
+    co_await refreshPreview();
+}
+
+template <class Doc>
+QCoro::Task<bool> AppController<Doc>::historyRead() {
+    // Every caller after the first waits for the first one's read: a save made while start-up
+    // still reads must add to the stored history, never replace it with its one entry.
+    if (historyRead_) {
+        const auto reading = *historyRead_;
+        co_return co_await reading;
+    }
+    QPromise<bool> done;
+    done.start();
+    historyRead_ = done.future();
+    bool damaged = false;
     try {
         if (auto text = co_await store.read("history")) {
             history = readHistory(*text, settings);
         } else if (co_await store.exists("history")) {
             historyUnreadable_ = true;  // too large or not UTF-8
         }
-    } catch (const std::exception&) {
+    } catch (const std::runtime_error& error) {  // text that does not decode as a history
+        qCWarning(appLog) << "the stored history is kept aside unread:" << error.what();
         historyUnreadable_ = true;
-        failed = true;
+        damaged = true;
     }
-    currentId = co_await store.read("current");  // raw text, never fails
-    if (failed) statusText = "A saved draft could not be read and was skipped.";
-    ++revision;
-    notify();
-    co_await refreshPreview();
+    done.addResult(damaged);
+    done.finish();
+    co_return damaged;
 }
 
 template <class Doc>
@@ -113,7 +137,8 @@ QCoro::Task<void> AppController<Doc>::storeCurrentId(std::optional<std::string> 
             co_await store.write("current", *id);
         else
             co_await store.removeCurrent();
-    } catch (const std::exception&) {
+    } catch (const StoreError& error) {
+        qCWarning(appLog) << "the current id is not stored:" << error.what();
     }
 }
 
@@ -123,7 +148,8 @@ QCoro::Task<void> AppController<Doc>::saveDraft() {
     try {
         co_await store.write("draft", writeJsonText(toJson(report)));
         statusText = "Draft saved on this device";
-    } catch (const std::exception&) {
+    } catch (const StoreError& error) {
+        qCWarning(appLog) << "the draft is not stored:" << error.what();
         statusText = "Could not save on this device";
     }
     notify();
@@ -142,13 +168,15 @@ template <class Doc>
 QCoro::Task<bool> AppController<Doc>::saveToHistory(bool quiet) {
     if (!currentId) currentId = settings.kind + "-" + std::to_string(nowMicros());
     Entry entry{*currentId, localNow(), totalOrNone(report), copyReport(report)};
+    co_await historyRead();
     std::erase_if(history, [&](const Entry& old) { return old.id == entry.id; });
     history.insert(history.begin(), std::move(entry));
     if (history.size() > settings.historyLimit) history.resize(settings.historyLimit);
     try {
         co_await writeHistory();
         co_await store.write("current", *currentId);
-    } catch (const std::exception&) {
+    } catch (const StoreError& error) {
+        qCWarning(appLog) << "the history is not stored:" << error.what();
         if (!quiet) statusText = "Could not save on this device.";
         notify();
         co_return false;
@@ -175,18 +203,21 @@ void AppController<Doc>::duplicateSaved(const Entry& entry) {
 
 template <class Doc>
 QCoro::Task<void> AppController<Doc>::deleteSaved(Entry entry) {
+    co_await historyRead();
     std::erase_if(history, [&](const Entry& old) { return old.id == entry.id; });
     if (currentId == entry.id) {
         currentId.reset();
         try {
             co_await store.removeCurrent();
-        } catch (const std::exception&) {
+        } catch (const StoreError& error) {
+            qCWarning(appLog) << "the current id is not removed:" << error.what();
         }
     }
     try {
         co_await writeHistory();
-    } catch (const std::exception&) {
+    } catch (const StoreError& error) {
         // The entry stays removed in memory; the next save writes the history again.
+        qCWarning(appLog) << "the history is not stored:" << error.what();
     }
     statusText = "Saved " + settings.kind + " deleted.";
     notify();
@@ -210,7 +241,8 @@ template <class Doc>
 QCoro::Task<void> AppController<Doc>::refreshPreview() {
     try {
         previewPdf = co_await buildReportPdf();
-    } catch (...) {
+    } catch (const std::exception& error) {  // the renderer's or the fonts' failure
+        qCWarning(appLog) << "no preview:" << causeOf(error);
         previewPdf.reset();
     }
     notify();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QFuture>
 #include <QThreadPool>
 #include <QTimer>
 #include <qcoro/qcorotask.h>
@@ -88,6 +89,9 @@ public:
     void removeLogo();
 
 private:
+    // Reads the stored history into `history` once; later callers wait for that one read.
+    // True when a stored history exists but does not decode.
+    QCoro::Task<bool> historyRead();
     QCoro::Task<void> storeCurrentId(std::optional<std::string> id);
     QCoro::Task<void> writeHistory();
     std::string capitalisedKind() const;
@@ -103,6 +107,8 @@ private:
     // Set when a stored history exists but could not be read: before the history is written
     // again the unreadable file is moved aside to "history-unreadable", so it is never lost.
     bool historyUnreadable_ = false;
+    // Set once the history read has started; finished when `history` holds what was stored.
+    std::optional<QFuture<bool>> historyRead_;
 };
 
 }  // namespace cw

@@ -14,6 +14,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
+#include "app_log.h"
 #include "utf16.h"
 
 namespace cw {
@@ -41,10 +42,14 @@ void writeAll(int fd, const std::string& bytes, const std::filesystem::path& pat
     }
 }
 
-// The rename is only durable once the folder's entry is on the device too.
+// The rename is only durable once the folder's entry is on the device too. It is called after
+// a rename that succeeded: the file is already replaced, so a folder that cannot be flushed is
+// logged and the write still counts as done.
 void syncFolder(const std::filesystem::path& folder) {
     Fd dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    if (dir.fd < 0 || ::fsync(dir.fd) != 0) fail("could not flush", folder, errno);
+    if (dir.fd >= 0 && ::fsync(dir.fd) == 0) return;
+    const int error = errno;
+    qCWarning(appLog) << "could not flush" << folder.c_str() << ":" << std::strerror(error);
 }
 
 void writeDurably(const std::filesystem::path& file, const std::string& bytes) {
@@ -177,8 +182,13 @@ QCoro::Task<void> DocumentStore::removeCurrent() {
 QCoro::Task<bool> DocumentStore::exists(std::string key) {
     checkName(key);
     auto job = QtConcurrent::run(&worker_, [this, key] {
-        std::error_code error;
-        return std::filesystem::exists(fileOf(key), error);
+        try {
+            std::error_code error;
+            return std::filesystem::exists(fileOf(key), error);
+        } catch (const StoreError& error) {  // no folder, so no file either
+            qCWarning(appLog) << error.what();
+            return false;
+        }
     });
     co_return co_await finished(std::move(job));
 }

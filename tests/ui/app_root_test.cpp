@@ -23,7 +23,8 @@ QString editorTitle(const QWidget& root) {
 TEST(AppRoot, RebuildsTheWindowInTheChosenLanguageAndDirection) {
     QStandardPaths::setTestModeEnabled(true);  // the controller's store stays out of the user's folder
     setAssetRoot(CW_TEST_ASSET_DIR);
-    AppRoot root;
+    PluginRegistry plugins;
+    AppRoot root(plugins);
     EXPECT_EQ(editorTitle(root), "Expense reports from receipt photos");
 
     QCoro::waitFor(applyLanguage("de"));
