@@ -157,9 +157,12 @@ QCoro::Task<std::optional<std::string>> DocumentStore::read(std::string key) {
             return readSmallFile(fileOf(key));
         });
         co_return co_await finished(std::move(job));
-    } catch (const std::exception&) {
-        co_return std::nullopt;
+    } catch (const StoreError& error) {  // no folder
+        qCWarning(appLog) << "nothing read:" << error.what();
+    } catch (const std::invalid_argument& error) {  // not a key
+        qCWarning(appLog) << "nothing read:" << error.what();
     }
+    co_return std::nullopt;
 }
 
 QCoro::Task<void> DocumentStore::write(std::string key, std::string text) {
