@@ -9,6 +9,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include "app_log.h"
+#include "calendar.h"
 #include "money.h"
 #include "report_model.h"
 
@@ -307,8 +308,8 @@ std::string AppController<Doc>::capitalisedKind() const {
 
 template <class Doc>
 void AppController<Doc>::addExpense() {
-    if (report.items.size() >= MaxExpenses) {
-        errorText = "Up to 200 expenses per report.";
+    if (roomForExpenses(report) == 0) {
+        errorText = ExpenseLimitReached;
         notify();
         return;
     }

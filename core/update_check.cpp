@@ -21,9 +21,9 @@ namespace {
 using Answer = std::optional<QString>;
 
 std::array<long long, 3> versionNumbers(QStringView version) {
-    static const QRegularExpression separators(QStringLiteral("[.+]"));
+    static const QRegularExpression Separators(QStringLiteral("[.+]"));
     std::array<long long, 3> numbers{};
-    const auto pieces = version.split(separators);
+    const auto pieces = version.split(Separators);
     for (qsizetype i = 0; i < pieces.size() && i < 3; ++i) {
         bool ok = false;
         const auto number = pieces[i].toLongLong(&ok);
@@ -62,7 +62,7 @@ void askServer(const QUrl& versionFile, std::shared_ptr<QPromise<Answer>> promis
         promise->finish();
         network->deleteLater();
     });
-    limit->start(kUpdateTimeLimit);
+    limit->start(UpdateTimeLimit);
 }
 
 // One answer per slug for the whole run; callers that come while the request runs wait for it.
