@@ -2,6 +2,7 @@
 
 #include "plugin_registry.h"
 #include "string_table.h"
+#include "text_key.h"
 #include "update_check.h"
 
 #include <QDialog>
@@ -38,7 +39,10 @@ UpdateButton::UpdateButton(const PluginRegistry& plugins, QString slug, QString 
     setCursor(Qt::PointingHandCursor);
     hide();  // no space while the check runs or when it finds nothing
     connect(this, &QPushButton::clicked, this, &UpdateButton::openDialog);
-    showWhenKnown(this, slug_, base_);
+    if (const auto known = knownUpdate(slug_))
+        showVersion(*known);
+    else
+        showWhenKnown(this, slug_, base_);
 }
 
 void UpdateButton::showVersion(const QString& version) {
@@ -60,8 +64,8 @@ QDialog* UpdateButton::openDialog() {
         {{QStringLiteral("v"), version_}, {QStringLiteral("cur"), runningVersion()}}));
     body->setObjectName("dialogBody");
     body->setWordWrap(true);
-    auto* later = dialogButton("Later", "textButton");
-    auto* download = dialogButton("Download update", "filledButton");
+    auto* later = dialogButton(textKey("Later"), "textButton");
+    auto* download = dialogButton(textKey("Download update"), "filledButton");
     download->setDefault(true);
     connect(later, &QPushButton::clicked, dialog, &QDialog::reject);
     connect(download, &QPushButton::clicked, dialog, [this, dialog] {

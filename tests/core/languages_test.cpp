@@ -89,7 +89,7 @@ TEST_F(Languages, ApplyingALanguageLoadsItsTableLocaleAndDirection) {
     QSignalSpy changes(&currentLanguage(), &CurrentLanguage::changed);
     QCoro::waitFor(applyLanguage("de"));
     EXPECT_EQ(currentLanguage().code(), "de");
-    EXPECT_EQ(translate("Report number"), "Abrechnungsnummer");
+    EXPECT_EQ(translate("Language"), "Sprache");
     EXPECT_EQ(QLocale().language(), QLocale::German);
     // Qt's own texts follow: the German Qt translation is shipped by the system.
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Abbrechen");
@@ -97,7 +97,7 @@ TEST_F(Languages, ApplyingALanguageLoadsItsTableLocaleAndDirection) {
 
     QCoro::waitFor(applyLanguage("ur"));
     EXPECT_TRUE(currentLanguage().option().rightToLeft);
-    EXPECT_EQ(translate("Report number"), "Report number");  // no Urdu table shipped yet
+    EXPECT_EQ(translate("Language"), "زبان");
     EXPECT_EQ(changes.count(), 2);
 }
 
