@@ -101,6 +101,19 @@ TEST_F(Languages, ApplyingALanguageLoadsItsTableLocaleAndDirection) {
     EXPECT_EQ(changes.count(), 2);
 }
 
+TEST_F(Languages, QtsOwnTextsFollowWhereTheSystemShipsThem) {
+    // Debian's Qt translations cover ten of our languages; the others keep Qt's English.
+    const std::pair<const char*, const char*> cases[] = {
+        {"ar", "ألغِ"}, {"de", "Abbrechen"}, {"es", "Cancelar"}, {"fr", "Annuler"}, {"ja", "キャンセル"},
+        {"ko", "취소"}, {"pt", "Cancelar"}, {"ru", "Отмена"}, {"tr", "İptal"}, {"zh", "取消"},
+        {"bn", "Cancel"}, {"hi", "Cancel"}, {"id", "Cancel"}, {"sw", "Cancel"}, {"ur", "Cancel"}, {"vi", "Cancel"},
+    };
+    for (const auto& [code, cancel] : cases) {
+        QCoro::waitFor(applyLanguage(code));
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString::fromUtf8(cancel)) << code;
+    }
+}
+
 TEST_F(Languages, UnknownCodesGiveEnglish) {
     QCoro::waitFor(applyLanguage("de"));
     QCoro::waitFor(applyLanguage("xx"));
