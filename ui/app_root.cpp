@@ -6,10 +6,25 @@
 #include "report_settings.h"
 
 #include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace cw {
 namespace {
+
+// The vertical positions of the window's scrolling areas, in the order of the widget tree.
+QList<int> scrollPositions(const QWidget& window) {
+    QList<int> positions;
+    for (const auto* area : window.findChildren<QScrollArea*>()) positions.append(area->verticalScrollBar()->value());
+    return positions;
+}
+
+void scrollTo(const QWidget& window, const QList<int>& positions) {
+    const auto areas = window.findChildren<QScrollArea*>();
+    for (qsizetype i = 0; i < areas.size() && i < positions.size(); ++i) areas[i]->verticalScrollBar()->setValue(positions[i]);
+}
 
 void applyLanguageToApplication(const LanguageOption& language) {
     QFont font = QApplication::font();
@@ -40,12 +55,17 @@ void AppRoot::buildMainWindow() {
     applyLanguageToApplication(currentLanguage().option());
     // The change may come from inside the old window (its Language menu): it goes once that
     // call has returned.
+    QList<int> scrolled;
     if (mainWindow_) {
+        scrolled = scrollPositions(*mainWindow_);
         mainWindow_->hide();
         mainWindow_->deleteLater();
     }
     mainWindow_ = new MainWindow(*controller_, plugins_);
     layout()->addWidget(mainWindow_);
+    // The new window keeps the reader's place once its layout has given the areas their ranges.
+    if (!scrolled.isEmpty())
+        QTimer::singleShot(0, mainWindow_, [window = mainWindow_, scrolled] { scrollTo(*window, scrolled); });
 }
 
 }  // namespace cw
