@@ -1,6 +1,7 @@
 #include "add_receipts.h"
 
 #include "app_log.h"
+#include "text_key.h"
 
 #include <exception>
 #include <optional>
@@ -10,7 +11,7 @@ namespace cw {
 
 QCoro::Task<std::vector<ReceiptFile>> readPickedReceipts(std::vector<PickedFile> picked,
                                                          qint64 totalLimit) {
-    if (picked.size() > std::size_t(MaxReceiptsPerPick)) throw PickingError(TooManyFilesPicked);
+    if (picked.size() > std::size_t(MaxReceiptsPerPick)) throw PickingError(textKey(TooManyFilesPicked));
     std::vector<ReceiptFile> files;
     qint64 total = 0;
     for (const PickedFile& file : picked) {
@@ -20,8 +21,8 @@ QCoro::Task<std::vector<ReceiptFile>> readPickedReceipts(std::vector<PickedFile>
         QByteArray bytes = co_await std::move(reading);
         total += bytes.size();
         if (total > totalLimit)
-            throw PickingError("Together the files are larger than " +
-                               std::to_string(totalLimit / BytesPerMegabyte) + " MB.");
+            throw PickingError(textKey("Together the files are larger than " +
+                                       std::to_string(totalLimit / BytesPerMegabyte) + " MB."));
         files.push_back({file.name, std::move(bytes)});
     }
     co_return files;

@@ -10,6 +10,7 @@
 #include "image_codec.h"
 #include "money.h"
 #include "pdf_reader.h"
+#include "text_key.h"
 #include "white_space.h"
 
 namespace cw {
@@ -249,8 +250,8 @@ std::string problemBanner(const std::vector<std::string>& problems) {
 }
 
 std::string receiptsReadNotice(int count) {
-    return std::to_string(count) + (count == 1 ? " receipt" : " receipts") +
-           " read. Check the amounts and dates.";
+    return textKey(std::to_string(count) + (count == 1 ? " receipt" : " receipts") +
+                   " read. Check the amounts and dates.");
 }
 
 }  // namespace cw

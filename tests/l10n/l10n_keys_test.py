@@ -17,7 +17,9 @@ SOURCES = {
         '    statusText = capitalisedKind() + " saved.";\n'
         '    // translate("Not a key: a comment")\n'
         '}\n'),
-    "receipts/limits.h": 'inline constexpr const char* TooLarge = "Logo must be 150 KB or smaller.";\n',
+    "receipts/limits.h": (
+        'inline constexpr const char* TooLarge = "Logo must be 150 KB or smaller.";\n'
+        'inline const std::string TooMany =\n    "Choose up to " + std::to_string(MaxFiles) + " files.";\n'),
     "ui/screen.cpp": (
         'void h(int n, bool wide, QString label) {\n'
         '    translate("Save");\n'
@@ -29,12 +31,13 @@ SOURCES = {
         '    field(textKey("Report " "number"), 40);\n'
         '    notice(textKey(std::to_string(n) + (n == 1 ? " receipt" : " receipts") + " read."));\n'
         '    showNotice("PDF saved.");\n'
+        '    throw PickingError(textKey(TooMany));\n'
         '}\n'),
 }
 KEYS = [
     "Saved report opened.", "Report saved.", "Logo must be {n} KB or smaller.", "Save", "Expenses ({n})",
     "Wide", "Narrow", "Update {v} from {cur}", "Report number", "{n} receipt read.", "{n} receipts read.",
-    "PDF saved.",
+    "PDF saved.", "Choose up to {n} files.",
 ]
 
 
