@@ -30,7 +30,7 @@ SOURCES = {
         '    translate(TooLarge);\n'
         '    field(textKey("Report " "number"), 40);\n'
         '    notice(textKey(std::to_string(n) + (n == 1 ? " receipt" : " receipts") + " read."));\n'
-        '    showNotice("PDF saved.");\n'
+        '    screen.showNotice("PDF saved.");\n'
         '    throw PickingError(textKey(TooMany));\n'
         '}\n'),
 }
