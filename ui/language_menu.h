@@ -10,6 +10,8 @@ namespace cw {
 class PluginRegistry;
 
 class LanguageMenu : public QToolButton {
+    Q_OBJECT
+
 public:
     // The registry's secure store remembers the choice; it outlives the menu.
     explicit LanguageMenu(const PluginRegistry& plugins, QWidget* parent = nullptr);

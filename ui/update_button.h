@@ -13,6 +13,8 @@ namespace cw {
 class PluginRegistry;
 
 class UpdateButton : public QPushButton {
+    Q_OBJECT
+
 public:
     // Starts the check of `slug` on `base` (a button built again later in the run shows the answer
     // at once, without asking again). The registry's URL opener opens the installer; it outlives
