@@ -1,15 +1,16 @@
 // claimwright pdf: the PDF report of a report file, as the export builds it, with the receipt
 // pictures that `claimwright read --pictures` wrote.
-#include <QFile>
-#include <QSaveFile>
 
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 
 #include "command.h"
 #include "export_delivery.h"
+#include "input_file.h"
 #include "json_text.h"
+#include "output_file.h"
 #include "report_check.h"
 #include "report_file.h"
 #include "report_fonts.h"
@@ -17,7 +18,10 @@
 namespace cw::cli {
 namespace {
 
-constexpr const char* Usage = "REPORT.json -o OUT.pdf [--pictures DIR] [--no-check]";
+// The intake keeps pictures of at most 1100 pixels a side, far smaller than this.
+constexpr std::size_t MaxPictureFileBytes = 12'582'912;
+
+constexpr const char* Usage = "REPORT.json -o OUT.pdf|- [--pictures DIR] [--no-check]";
 
 struct PdfArguments {
     std::string report;
@@ -49,12 +53,17 @@ bool isPlainName(const std::string& id) {
     return !id.empty() && id != "." && id != ".." && id.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
 }
 
+// An expense without a picture file has no picture; one that is there but cannot be read (or
+// is not a regular file, or is larger than any receipt the intake keeps) stops the command.
 ReceiptPictures picturesIn(const std::string& folder, const Report& report) {
     ReceiptPictures pictures;
     for (const Expense& expense : report.items) {
         if (!isPlainName(expense.id)) continue;
-        QFile file(QString::fromStdString(folder + "/" + expense.id + ".jpg"));
-        if (file.open(QIODevice::ReadOnly)) pictures[expense.id] = file.readAll();
+        const std::string path = folder + "/" + expense.id + ".jpg";
+        std::error_code missing;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(path, missing))) continue;
+        const std::string bytes = readInputFile(path, MaxPictureFileBytes);
+        pictures[expense.id] = QByteArray(bytes.data(), qsizetype(bytes.size()));
     }
     return pictures;
 }
@@ -79,10 +88,7 @@ int runPdf(std::span<const std::string> args) {
         arguments->pictures ? picturesIn(*arguments->pictures, *copy) : ReceiptPictures{};
     const QByteArray pdf = renderReportPdf(*copy, readReportFonts(), pictures);
 
-    // Written beside the target and renamed over it: a failed write leaves an older file whole.
-    QSaveFile out(QString::fromStdString(arguments->output));
-    if (!out.open(QIODevice::WriteOnly) || out.write(pdf) != pdf.size() || !out.commit())
-        throw std::runtime_error(arguments->output + " cannot be written");
+    writeOutputFile(arguments->output, std::string_view(pdf.constData(), std::size_t(pdf.size())));
     return ExitOk;
 }
 

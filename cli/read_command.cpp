@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QCoro/QCoroTask>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <set>
@@ -16,6 +17,7 @@
 #include "app_controller.h"
 #include "command.h"
 #include "file_dialogs.h"
+#include "input_file.h"
 #include "intake.h"
 #include "report_file.h"
 #include "report_model.h"
@@ -41,8 +43,21 @@ std::optional<ReadArguments> parseArguments(std::span<const std::string> args) {
         else
             parsed.files.push_back(arg);
     }
-    if (parsed.files.empty()) return std::nullopt;
+    // Standard input is one file, so "-" stands alone.
+    const bool fromInput = std::ranges::find(parsed.files, "-") != parsed.files.end();
+    if (parsed.files.empty() || (fromInput && parsed.files.size() > 1)) return std::nullopt;
     return parsed;
+}
+
+// Standard input as a picked file, read no further than one byte past the receipt limit.
+PickedFile standardInput() {
+    PickedFile file;
+    file.name = displayName("-");
+    file.read = []() -> QCoro::Task<QByteArray> {
+        const std::string bytes = readInputFile("-", std::size_t(MaxReceiptFileBytes));
+        co_return QByteArray(bytes.data(), qsizetype(bytes.size()));
+    };
+    return file;
 }
 
 // The files named on the command line stand in for the ones the dialog would give.
@@ -52,7 +67,8 @@ public:
 
     QCoro::Task<std::vector<PickedFile>> open(bool, std::vector<std::string>) override {
         std::vector<PickedFile> files;
-        for (const auto& path : paths_) files.push_back(pickedFileAt(path));
+        for (const auto& path : paths_)
+            files.push_back(path == "-" ? standardInput() : pickedFileAt(path));
         co_return files;
     }
     QCoro::Task<bool> save(std::string, std::string, std::string, QByteArray) override {
@@ -82,9 +98,10 @@ QCoro::Task<int> readReceipts(ReadArguments arguments, AppController<Report>* co
         auto picking = pickReceiptFiles(given, MaxPickBytes);
         files = co_await std::move(picking);
     } catch (const std::exception& refused) {
-        std::fprintf(stderr, "%s\n", refused.what());
-        co_return ExitUsage;
+        std::fprintf(stderr, "%s\n", userMessage(refused).c_str());
+        co_return ExitCheckFailed;
     }
+    const std::size_t fileCount = files.size();
 
     std::set<std::string> picturesBefore;
     for (const auto& entry : controller->receiptPictures) picturesBefore.insert(entry.first);
@@ -100,7 +117,7 @@ QCoro::Task<int> readReceipts(ReadArguments arguments, AppController<Report>* co
         auto reading = addReceipts(*controller, std::move(files));
         added = co_await std::move(reading);
     } catch (const std::exception& failure) {
-        endedBy = failure.what();
+        endedBy = userMessage(failure);
     }
 
     Json out = Json::object();
@@ -119,13 +136,13 @@ QCoro::Task<int> readReceipts(ReadArguments arguments, AppController<Report>* co
         std::fprintf(stderr, "The batch ended early: %s\n", endedBy->c_str());
         co_return ExitCheckFailed;
     }
-    co_return ExitOk;
+    co_return std::size_t(added) == fileCount ? ExitOk : ExitCheckFailed;
 }
 
 int runRead(std::span<const std::string> args) {
     const std::optional<ReadArguments> arguments = parseArguments(args);
     if (!arguments) {
-        std::fputs("usage: claimwright read [--report REPORT.json] [--pictures DIR] FILE...\n", stderr);
+        std::fputs("usage: claimwright read [--report REPORT.json] [--pictures DIR] FILE... | -\n", stderr);
         return ExitUsage;
     }
     int argc = 1;
@@ -143,7 +160,7 @@ int runRead(std::span<const std::string> args) {
     return QCoro::waitFor(readReceipts(*arguments, &controller));
 }
 
-const Registration reg{"read", "[--report REPORT.json] [--pictures DIR] FILE...", &runRead};
+const Registration reg{"read", "[--report REPORT.json] [--pictures DIR] FILE... | -", &runRead};
 
 }  // namespace
 }  // namespace cw::cli

@@ -1,0 +1,155 @@
+#include "pdf_worker_session.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPdfDocument>
+#include <QPdfSelection>
+
+#include <algorithm>
+
+#include "pdf_worker_protocol.h"
+
+namespace cw {
+
+// The bytes and the buffer stay alive until the engine has let go of the document.
+struct PdfWorkerSession::Document {
+    QByteArray bytes;
+    QBuffer buffer;
+    QPdfDocument pdf;
+
+    ~Document() { pdf.close(); }
+};
+
+namespace {
+
+std::string done() { return std::string(1, char(PdfReplyOutcome::done)); }
+std::string refused() { return std::string(1, char(PdfReplyOutcome::refused)); }
+
+// The page drawn whole at the given size on opaque white, as 32-bit 0xAARRGGBB pixels; a null
+// image when the engine gives none.
+QImage drawOnWhite(QPdfDocument& pdf, int page, int width, int height) {
+    QImage image = pdf.render(page, QSize(width, height));
+    if (image.isNull() || image.size() != QSize(width, height)) return {};
+    image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    // The engine leaves blank areas transparent; with premultiplied colour, laying a pixel on
+    // white adds the share of white that its alpha lets through.
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const QRgb p = row[x];
+            const int through = 255 - qAlpha(p);
+            row[x] = qRgb(qRed(p) + through, qGreen(p) + through, qBlue(p) + through);
+        }
+    }
+    return image;
+}
+
+std::string grayPixels(const QImage& image) {
+    std::string gray;
+    gray.reserve(std::size_t(image.width()) * std::size_t(image.height()));
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            gray.push_back(char((299 * qRed(row[x]) + 587 * qGreen(row[x]) + 114 * qBlue(row[x])) /
+                                1000));
+    }
+    return gray;
+}
+
+std::string rgbaPixels(const QImage& image) {
+    std::string rgba;
+    rgba.reserve(std::size_t(image.width()) * std::size_t(image.height()) * 4);
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            rgba.push_back(char(qRed(row[x])));
+            rgba.push_back(char(qGreen(row[x])));
+            rgba.push_back(char(qBlue(row[x])));
+            rgba.push_back(char(255));
+        }
+    }
+    return rgba;
+}
+
+// Cut at a character boundary, never inside a UTF-8 sequence.
+std::string boundedText(const QString& text) {
+    QByteArray utf8 = text.toUtf8();
+    if (std::size_t(utf8.size()) <= MaxPdfPageTextBytes) return utf8.toStdString();
+    qsizetype end = qsizetype(MaxPdfPageTextBytes);
+    while (end > 0 && (uchar(utf8[end]) & 0xC0) == 0x80) --end;
+    return std::string(utf8.constData(), std::size_t(end));
+}
+
+}  // namespace
+
+PdfWorkerSession::PdfWorkerSession() = default;
+PdfWorkerSession::~PdfWorkerSession() = default;
+
+std::optional<std::string> PdfWorkerSession::answer(std::string_view request) {
+    PdfMessageReader in(request);
+    const auto kind = in.head();
+    if (!kind) return std::nullopt;
+
+    if (*kind == std::uint8_t(PdfRequestKind::open)) {
+        const auto pageLimit = in.number();
+        if (!pageLimit) return std::nullopt;
+        if (documents_.size() >= MaxWorkerDocuments) return refused();
+        auto document = std::make_unique<Document>();
+        const std::string_view pdfBytes = in.raw();
+        document->bytes = QByteArray(pdfBytes.data(), qsizetype(pdfBytes.size()));
+        document->buffer.setData(document->bytes);
+        if (!document->buffer.open(QIODevice::ReadOnly)) return refused();
+        QPdfDocument& pdf = document->pdf;
+        pdf.load(&document->buffer);
+        // A document without pages opens, but the engine then reports the load as failed
+        // without naming an error, since it cannot reach a first page.
+        const bool opened = pdf.error() == QPdfDocument::Error::None &&
+                            (pdf.status() == QPdfDocument::Status::Ready || pdf.pageCount() == 0);
+        if (!opened) return refused();
+        const int pages = std::max(0, pdf.pageCount());
+        PdfMessageWriter reply(PdfReplyOutcome::done);
+        reply.number(nextHandle_).number(std::uint32_t(pages));
+        for (int page = 0; page < std::min<std::int64_t>(pages, *pageLimit); ++page) {
+            const QSizeF size = pdf.pagePointSize(page);
+            reply.real(size.width()).real(size.height());
+        }
+        documents_[nextHandle_++] = std::move(document);
+        return reply.message();
+    }
+
+    const auto handle = in.number();
+    if (!handle) return std::nullopt;
+    const auto found = documents_.find(*handle);
+    if (*kind == std::uint8_t(PdfRequestKind::close)) {
+        if (found != documents_.end()) documents_.erase(found);
+        return done();
+    }
+    const auto page = in.number();
+    if (!page) return std::nullopt;
+    const bool known = found != documents_.end() && *page < std::uint32_t(found->second->pdf.pageCount());
+
+    if (*kind == std::uint8_t(PdfRequestKind::pageText)) {
+        if (!known) return refused();
+        const QString text = found->second->pdf.getAllText(int(*page)).text();
+        return PdfMessageWriter(PdfReplyOutcome::done).text(boundedText(text)).message();
+    }
+
+    if (*kind == std::uint8_t(PdfRequestKind::drawGray) ||
+        *kind == std::uint8_t(PdfRequestKind::drawRgba)) {
+        const auto width = in.number();
+        const auto height = in.number();
+        if (!width || !height) return std::nullopt;
+        if (!known || *width < 1 || *height < 1 ||
+            std::int64_t(*width) * std::int64_t(*height) > MaxPdfDrawnPixels)
+            return refused();
+        const QImage image = drawOnWhite(found->second->pdf, int(*page), int(*width), int(*height));
+        if (image.isNull()) return refused();
+        const std::string pixels = *kind == std::uint8_t(PdfRequestKind::drawGray)
+                                       ? grayPixels(image)
+                                       : rgbaPixels(image);
+        return done() + pixels;
+    }
+    return std::nullopt;
+}
+
+}  // namespace cw
