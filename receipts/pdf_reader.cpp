@@ -101,15 +101,18 @@ using Deadline = PdfWorker::Clock::time_point;
 
 Deadline fileDeadline() { return PdfWorker::Clock::now() + PdfFileWallTime; }
 
-// The fields of a "done" reply; none when the engine refused. A worker that gives no reply
-// (it broke a limit, died or ran out of time) fails the step with the given message.
+// A "done" reply; none when the engine refused. Its fields follow the outcome's byte. A worker
+// that gives no reply (it broke a limit, died or ran out of time) fails the step with the given
+// message.
 std::optional<std::string> ask(const PdfMessageWriter& request, Deadline deadline,
                                const char* stepFailure) {
     std::optional<std::string> reply = engineWorker->exchange(request, deadline);
     if (!reply || reply->empty()) throw PdfReadError(stepFailure);
     if (std::uint8_t(reply->front()) != std::uint8_t(PdfReplyOutcome::done)) return std::nullopt;
-    return reply->substr(1);
+    return reply;
 }
+
+std::string_view fieldsOf(const std::string& reply) { return std::string_view(reply).substr(1); }
 
 // What the worker tells of a document it opened.
 struct OpenedDocument {
@@ -126,7 +129,7 @@ std::optional<OpenedDocument> openInWorker(const QByteArray& bytes, int pageLimi
         .raw(std::string_view(bytes.constData(), std::size_t(bytes.size())));
     const std::optional<std::string> reply = ask(request, deadline, openFailure);
     if (!reply) return std::nullopt;
-    PdfMessageReader fields(*reply);
+    PdfMessageReader fields(fieldsOf(*reply));
     const auto handle = fields.number();
     const auto pages = fields.number();
     if (!handle || !pages || *pages > std::uint32_t(std::numeric_limits<int>::max()))
@@ -175,15 +178,17 @@ SharedDocument loadDocument(const QByteArray& bytes, int pageLimit, Deadline dea
 
 // The page drawn whole at the given size on opaque white, in gray or in RGBA; none when the
 // engine gives no picture.
-std::optional<std::string> drawPage(const WorkerDocument& document, PdfRequestKind kind, int page,
+std::optional<QByteArray> drawPage(const WorkerDocument& document, PdfRequestKind kind, int page,
                                     int width, int height, Deadline deadline, const char* failure) {
     PdfMessageWriter request(kind);
     request.number(document.opened.handle).number(std::uint32_t(page)).number(std::uint32_t(width)).number(std::uint32_t(height));
-    std::optional<std::string> pixels = ask(request, deadline, failure);
+    const std::optional<std::string> reply = ask(request, deadline, failure);
+    if (!reply) return std::nullopt;
+    const std::string_view pixels = fieldsOf(*reply);
     const std::size_t expected = std::size_t(width) * std::size_t(height) *
                                  (kind == PdfRequestKind::drawRgba ? 4 : 1);
-    if (pixels && pixels->size() != expected) throw PdfReadError(failure);
-    return pixels;
+    if (pixels.size() != expected) throw PdfReadError(failure);
+    return QByteArray(pixels.data(), qsizetype(pixels.size()));
 }
 
 bool startsAsPdf(const QByteArray& bytes) {
@@ -221,10 +226,10 @@ GrayImage drawForOcr(const WorkerDocument& document, int page, Deadline deadline
     gray.width = ocrPixels(w * scale);
     gray.height = ocrPixels(h * scale);
     gray.resolution = static_cast<int>(std::lround(scale * 72.0));
-    const std::optional<std::string> pixels = drawPage(document, PdfRequestKind::drawGray, page,
+    std::optional<QByteArray> pixels = drawPage(document, PdfRequestKind::drawGray, page,
                                                        gray.width, gray.height, deadline, DrawFailure);
     if (!pixels) throw PdfReadError("A page of this PDF could not be drawn.");
-    gray.pixels = QByteArray(pixels->data(), qsizetype(pixels->size()));
+    gray.pixels = std::move(*pixels);
     return gray;
 }
 
@@ -266,7 +271,7 @@ QCoro::Task<std::vector<std::string>> readPdfTextLines(QByteArray bytes) {
                 request.number(document->opened.handle).number(std::uint32_t(page));
                 const std::optional<std::string> reply = ask(request, deadline, TextFailure);
                 const std::optional<std::string_view> text =
-                    reply ? PdfMessageReader(*reply).text() : std::nullopt;
+                    reply ? PdfMessageReader(fieldsOf(*reply)).text() : std::nullopt;
                 if (!text) throw PdfReadError(TextFailure);
                 appendCleanLines(QString::fromUtf8(text->data(), qsizetype(text->size())), lines);
             }
@@ -327,10 +332,10 @@ QCoro::Task<QByteArray> PdfPageSource::renderPageRgba(int index, int width, int 
             open->opened.handle = again->handle;
             open->generation = engineWorker->generation();
         }
-        const std::optional<std::string> pixels =
+        std::optional<QByteArray> pixels =
             drawPage(*open, PdfRequestKind::drawRgba, index, width, height, deadline, failure.c_str());
         if (!pixels) throw PdfReadError(failure);
-        return QByteArray(pixels->data(), qsizetype(pixels->size()));
+        return std::move(*pixels);
     }));
 }
 

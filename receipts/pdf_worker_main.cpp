@@ -25,15 +25,19 @@ void allowProcessorTimeForOneRequest() {
     setrlimit(RLIMIT_CPU, &limit);
 }
 
-bool writeAll(const std::string& bytes) {
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t count = write(1, bytes.data() + written, bytes.size() - written);
+bool writeAll(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t count = write(1, bytes.data(), bytes.size());
         if (count < 0 && errno == EINTR) continue;
         if (count <= 0) return false;
-        written += std::size_t(count);
+        bytes.remove_prefix(std::size_t(count));
     }
     return true;
+}
+
+// The frame's length, then the message: a drawn page is not copied to be framed.
+bool writeFrame(const std::string& message) {
+    return writeAll(cw::pdfFrameHead(message.size())) && writeAll(message);
 }
 
 }  // namespace
@@ -51,7 +55,7 @@ int main() {
             allowProcessorTimeForOneRequest();
             const std::optional<std::string> reply = session.answer(*request);
             if (!reply) return 2;
-            if (!writeAll(cw::pdfFrame(*reply)))
+            if (!writeFrame(*reply))
                 return 0;
         }
         if (requests.broken()) return 2;

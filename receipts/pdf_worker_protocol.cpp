@@ -42,13 +42,13 @@ PdfMessageWriter& PdfMessageWriter::raw(std::string_view value) {
     return *this;
 }
 
-std::string pdfFrame(std::string_view message) {
-    std::string out;
-    out.reserve(4 + message.size());
-    putNumber(out, std::uint32_t(message.size()));
-    out += message;
-    return out;
+std::string pdfFrameHead(std::size_t length) {
+    std::string head;
+    putNumber(head, std::uint32_t(length));
+    return head;
 }
+
+std::string pdfFrame(std::string_view message) { return pdfFrameHead(message.size()).append(message); }
 
 std::optional<std::uint8_t> PdfMessageReader::head() {
     if (rest_.empty()) return std::nullopt;
@@ -93,6 +93,10 @@ void PdfFrameReader::append(std::string_view bytes) {
         start_ = 0;
     }
     buffer_.append(bytes);
+    // Room for the whole frame once its length is known, so a large one is not copied as it grows.
+    const std::string_view waiting = std::string_view(buffer_).substr(start_);
+    if (waiting.size() >= 4 && getNumber(waiting) <= limit_)
+        buffer_.reserve(start_ + 4 + getNumber(waiting));
 }
 
 std::optional<std::string> PdfFrameReader::next() {

@@ -37,6 +37,8 @@ struct PdfPagePoints {
 
 // ---- Writing messages ------------------------------------------------------------------------
 
+// The 4 bytes in front of a message of the given length.
+std::string pdfFrameHead(std::size_t length);
 // The message with its frame's length in front.
 std::string pdfFrame(std::string_view message);
 

@@ -25,50 +25,40 @@ namespace {
 std::string done() { return std::string(1, char(PdfReplyOutcome::done)); }
 std::string refused() { return std::string(1, char(PdfReplyOutcome::refused)); }
 
-// The page drawn whole at the given size on opaque white, as 32-bit 0xAARRGGBB pixels; a null
-// image when the engine gives none.
-QImage drawOnWhite(QPdfDocument& pdf, int page, int width, int height) {
+// The page drawn whole at the given size, premultiplied; a null image when the engine gives none.
+QImage drawn(QPdfDocument& pdf, int page, int width, int height) {
     QImage image = pdf.render(page, QSize(width, height));
     if (image.isNull() || image.size() != QSize(width, height)) return {};
     image.convertTo(QImage::Format_ARGB32_Premultiplied);
-    // The engine leaves blank areas transparent; with premultiplied colour, laying a pixel on
-    // white adds the share of white that its alpha lets through.
-    for (int y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const QRgb p = row[x];
-            const int through = 255 - qAlpha(p);
-            row[x] = qRgb(qRed(p) + through, qGreen(p) + through, qBlue(p) + through);
-        }
-    }
     return image;
 }
 
-std::string grayPixels(const QImage& image) {
-    std::string gray;
-    gray.reserve(std::size_t(image.width()) * std::size_t(image.height()));
-    for (int y = 0; y < image.height(); ++y) {
+// Appends the pixels laid on opaque white, in gray or as red, green, blue and alpha. The engine
+// leaves blank areas transparent; with premultiplied colour, laying a pixel on white adds the
+// share of white that its alpha lets through.
+void appendOnWhite(const QImage& image, bool gray, std::string& out) {
+    const int width = image.width();
+    const int height = image.height();
+    const std::size_t start = out.size();
+    out.resize(start + std::size_t(width) * std::size_t(height) * (gray ? 1 : 4));
+    auto* to = reinterpret_cast<unsigned char*>(out.data() + start);
+    for (int y = 0; y < height; ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            gray.push_back(char((299 * qRed(row[x]) + 587 * qGreen(row[x]) + 114 * qBlue(row[x])) /
-                                1000));
-    }
-    return gray;
-}
-
-std::string rgbaPixels(const QImage& image) {
-    std::string rgba;
-    rgba.reserve(std::size_t(image.width()) * std::size_t(image.height()) * 4);
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            rgba.push_back(char(qRed(row[x])));
-            rgba.push_back(char(qGreen(row[x])));
-            rgba.push_back(char(qBlue(row[x])));
-            rgba.push_back(char(255));
+        for (int x = 0; x < width; ++x) {
+            const int through = 255 - qAlpha(row[x]);
+            const int red = qRed(row[x]) + through;
+            const int green = qGreen(row[x]) + through;
+            const int blue = qBlue(row[x]) + through;
+            if (gray) {
+                *to++ = static_cast<unsigned char>((299 * red + 587 * green + 114 * blue) / 1000);
+            } else {
+                *to++ = static_cast<unsigned char>(red);
+                *to++ = static_cast<unsigned char>(green);
+                *to++ = static_cast<unsigned char>(blue);
+                *to++ = 255;
+            }
         }
     }
-    return rgba;
 }
 
 // Cut at a character boundary, never inside a UTF-8 sequence.
@@ -142,12 +132,11 @@ std::optional<std::string> PdfWorkerSession::answer(std::string_view request) {
         if (!known || *width < 1 || *height < 1 ||
             std::int64_t(*width) * std::int64_t(*height) > MaxPdfDrawnPixels)
             return refused();
-        const QImage image = drawOnWhite(found->second->pdf, int(*page), int(*width), int(*height));
+        const QImage image = drawn(found->second->pdf, int(*page), int(*width), int(*height));
         if (image.isNull()) return refused();
-        const std::string pixels = *kind == std::uint8_t(PdfRequestKind::drawGray)
-                                       ? grayPixels(image)
-                                       : rgbaPixels(image);
-        return done() + pixels;
+        std::string reply = done();
+        appendOnWhite(image, *kind == std::uint8_t(PdfRequestKind::drawGray), reply);
+        return reply;
     }
     return std::nullopt;
 }
