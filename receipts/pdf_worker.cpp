@@ -69,7 +69,6 @@ bool PdfWorker::start() {
     fcntl(socket_, F_SETFL, fcntl(socket_, F_GETFL) | O_NONBLOCK);
     pid_ = pid;
     reader_ = PdfFrameReader();
-    ++generation_;
     return true;
 }
 
@@ -81,6 +80,7 @@ void PdfWorker::stop() {
     }
     socket_ = -1;
     pid_ = -1;
+    ++generation_;
 }
 
 bool PdfWorker::sendAll(const std::string& bytes, Clock::time_point deadline) {

@@ -43,7 +43,7 @@ public:
     // killed, and the next request starts a new one.
     std::optional<std::string> exchange(const PdfMessageWriter& request, Clock::time_point deadline);
 
-    // Changes each time a new worker starts: documents opened in an earlier one are gone.
+    // Changes each time a worker is stopped: documents opened before are gone with it.
     std::uint64_t generation() const { return generation_; }
 
 private:
