@@ -1,19 +1,23 @@
 // claimwright pdf: the PDF report of a report file, as the export builds it, with the receipt
 // pictures that `claimwright read --pictures` wrote.
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "command.h"
 #include "export_delivery.h"
 #include "input_file.h"
 #include "json_text.h"
+#include "pdf_images.h"
 #include "output_file.h"
 #include "report_check.h"
 #include "report_file.h"
 #include "report_fonts.h"
+#include "utf16.h"
 
 namespace cw::cli {
 namespace {
@@ -68,6 +72,25 @@ ReceiptPictures picturesIn(const std::string& folder, const Report& report) {
     return pictures;
 }
 
+// The builder refuses a picture it cannot read without saying whose it is; here the refusal
+// names the expense by its row in the report's table (in date order, as the builder numbers the
+// receipts) and its id.
+void checkPictures(const Report& report, const ReceiptPictures& pictures) {
+    std::vector<const Expense*> rows;
+    for (const Expense& expense : report.items) rows.push_back(&expense);
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Expense* a, const Expense* b) { return a->date < b->date; });
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const auto found = pictures.find(rows[row]->id);
+        if (found == pictures.end()) continue;
+        const QByteArray& bytes = found->second;
+        if (!pdf::pictureSource(std::string_view(bytes.constData(), std::size_t(bytes.size()))).surface)
+            throw std::runtime_error("Row " + std::to_string(row + 1) + " (expense " +
+                                     validUtf8(rows[row]->id) +
+                                     "): A receipt picture could not be read.");
+    }
+}
+
 int runPdf(std::span<const std::string> args) {
     const std::optional<PdfArguments> arguments = parseArguments(args);
     if (!arguments) {
@@ -86,6 +109,7 @@ int runPdf(std::span<const std::string> args) {
     const std::optional<Report> copy = reportFromJson(parseJsonText(writeJsonText(toJson(stored))));
     const ReceiptPictures pictures =
         arguments->pictures ? picturesIn(*arguments->pictures, *copy) : ReceiptPictures{};
+    checkPictures(*copy, pictures);
     const QByteArray pdf = renderReportPdf(*copy, readReportFonts(), pictures);
 
     writeOutputFile(arguments->output, std::string_view(pdf.constData(), std::size_t(pdf.size())));

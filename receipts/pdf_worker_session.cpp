@@ -130,7 +130,7 @@ std::optional<std::string> PdfWorkerSession::answer(std::string_view request) {
         const auto height = in.number();
         if (!width || !height) return std::nullopt;
         if (!known || *width < 1 || *height < 1 ||
-            std::int64_t(*width) * std::int64_t(*height) > MaxPdfDrawnPixels)
+            std::uint64_t(*width) * std::uint64_t(*height) > std::uint64_t(MaxPdfDrawnPixels))
             return refused();
         const QImage image = drawn(found->second->pdf, int(*page), int(*width), int(*height));
         if (image.isNull()) return refused();

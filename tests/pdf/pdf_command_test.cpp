@@ -91,6 +91,16 @@ TEST(PdfCommand, FilesThatAreNotFiles) {
     EXPECT_EQ(exitCode(status), 0);
     EXPECT_EQ(test::PdfFile(piped).pageCount(), 1);
 
+    std::filesystem::remove(pipe);
+    std::filesystem::remove(dir + "/pictures/" + report.items[1].id + ".jpg");
+    std::ofstream(dir + "/pictures/" + report.items[2].id + ".jpg") << "not a picture";
+    const std::string unreadable = test::run(tool + " pdf '" + dir + "/report.json' --pictures '" +
+                                                 dir + "/pictures' -o - 2>&1 >/dev/null",
+                                             &status);
+    EXPECT_EQ(exitCode(status), 2);
+    EXPECT_EQ(unreadable, "claimwright pdf: Row 3 (expense " + report.items[2].id +
+                              "): A receipt picture could not be read.\n");
+
     const std::string unwritable =
         test::run(tool + " pdf '" + dir + "/report.json' -o '" + dir + "/missing/out.pdf' 2>&1", &status);
     EXPECT_EQ(exitCode(status), 2);
