@@ -198,17 +198,16 @@ bool startsAsPdf(const QByteArray& bytes) {
 // Splits at every line break, a lone carriage return included, then collapses white space runs,
 // trims and drops empty lines as the receipt parser does.
 void appendCleanLines(const QString& text, std::vector<std::string>& lines) {
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-    for (const QString& piece : text.split(lineBreak))
+    static const QRegularExpression LineBreak(QStringLiteral("\r\n|\r|\n"));
+    for (const QString& piece : text.split(LineBreak))
         for (std::string& line : cleanLines(piece.toStdString())) lines.push_back(std::move(line));
 }
 
 constexpr double OcrScale = 220.0 / 72.0;
-constexpr double MaxOcrSide = 4200.0;
 
 int ocrPixels(double pixels) {
     if (!(pixels >= 1.0)) return 1;
-    return static_cast<int>(std::min(std::lround(pixels), 4200L));
+    return static_cast<int>(std::min(std::lround(pixels), long(OcrMaxSide)));
 }
 
 constexpr const char* OpenFailure =
@@ -221,7 +220,8 @@ GrayImage drawForOcr(const WorkerDocument& document, int page, Deadline deadline
     const double w = size.width();
     const double h = size.height();
     const double longest = (w > h ? w : h) * OcrScale;
-    const double scale = longest <= MaxOcrSide ? OcrScale : MaxOcrSide / longest * OcrScale;
+    const double scale =
+        longest <= double(OcrMaxSide) ? OcrScale : double(OcrMaxSide) / longest * OcrScale;
     GrayImage gray;
     gray.width = ocrPixels(w * scale);
     gray.height = ocrPixels(h * scale);
@@ -264,7 +264,8 @@ QCoro::Task<std::vector<std::string>> readPdfTextLines(QByteArray bytes) {
         return afterOpening(TextFailure, [&] {
             const int pages = document->opened.pageCount;
             if (pages > MaxReceiptPdfPages)
-                throw PdfReadError("This PDF is too long. Use a document of 5 pages or fewer.");
+                throw PdfReadError("This PDF is too long. Use a document of " +
+                                   std::to_string(MaxReceiptPdfPages) + " pages or fewer.");
             std::vector<std::string> lines;
             for (int page = 0; page < pages; ++page) {
                 PdfMessageWriter request(PdfRequestKind::pageText);
