@@ -103,6 +103,13 @@ QByteArray brokenXrefPdf() {
     return pdf;
 }
 
+QByteArray negativeOffsetPdf() {
+    QByteArray pdf = pdfOf({Catalog, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>"});
+    const QByteArray first = "0000000009 00000 n";
+    return pdf.replace(pdf.indexOf(first), first.size(), "-000000009 00000 n");
+}
+
 std::vector<HostilePdf> hostilePdfs() {
     return {{"cycle.pdf", pageTreeCyclePdf()},
             {"deep-tree.pdf", deepPageTreePdf(10'000)},
@@ -110,7 +117,8 @@ std::vector<HostilePdf> hostilePdfs() {
             {"huge-text.pdf", hugeTextPdf(5'000'000)},
             {"huge-image.pdf", hugeImagePdf(60'000)},
             {"broken-xref.pdf", brokenXrefPdf()},
-            {"encrypted.pdf", encryptedPdf(textPdf({"Corner Bakery", "Total 12.50"}))}};
+            {"encrypted.pdf", encryptedPdf(textPdf({"Corner Bakery", "Total 12.50"}))},
+            {"engine-crash.pdf", negativeOffsetPdf()}};
 }
 
 }  // namespace cw::test

@@ -26,6 +26,9 @@ QByteArray hugeTextPdf(int bytes);
 QByteArray hugeImagePdf(int side);
 // A text PDF whose cross-reference table and its offset are garbage.
 QByteArray brokenXrefPdf();
+// A page whose catalogue's cross-reference entry has a negative offset: the engine crashes on it
+// (found by fuzzing the worker).
+QByteArray negativeOffsetPdf();
 
 // The whole corpus: the files above at their hostile sizes and an encrypted receipt.
 std::vector<HostilePdf> hostilePdfs();

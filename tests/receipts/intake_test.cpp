@@ -218,6 +218,7 @@ TEST(ReadReceipt, HostilePdfsFailAtTheStepThatBrokeALimit) {
         {"huge-image.pdf", "The pages of this PDF could not be drawn."},
         {"broken-xref.pdf", ""},  // the engine repairs the table
         {"encrypted.pdf", opening},
+        {"engine-crash.pdf", opening},
     };
     for (const test::HostilePdf& file : test::hostilePdfs()) {
         QElapsedTimer clock;
