@@ -32,4 +32,8 @@ std::vector<NamedPicture> photosOnTheirSide();
 // A PNG whose header claims the size, followed by a data chunk without any pixels.
 QByteArray pngHeaderOnly(int width, int height);
 
+// The PNG grown to exactly `size` bytes by a private chunk before its end chunk, which readers
+// skip.
+QByteArray pngPaddedTo(const QByteArray& png, qsizetype size);
+
 }  // namespace cw::test
