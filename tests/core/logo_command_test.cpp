@@ -3,30 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include "json_text.h"
 #include "logo.h"
 #include "numbering.h"
 #include "report_model.h"
+#include "run_claimwright.h"
 #include "test_pictures.h"
 
 namespace cw {
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using Outcome = test::ToolOutcome;
 
 Outcome claimwrightLogo(const QStringList& arguments) {
-    QProcess process;
-    process.start(CW_CLAIMWRIGHT, QStringList{"logo"} << arguments);
-    process.waitForFinished(60'000);
-    return {process.exitCode(), process.readAllStandardOutput().toStdString(),
-            process.readAllStandardError().toStdString()};
+    return test::runClaimwright(QStringList{"logo"} << arguments);
 }
 
 class LogoCommand : public ::testing::Test {

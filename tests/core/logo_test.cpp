@@ -71,13 +71,11 @@ std::string prepared(const QByteArray& bytes) {
 TEST(PrepareLogo, RefusesByByteCountAndByContent) {
     const QByteArray png = test::encoded(drawnLogo(120, 80), "png");
     QImage bmp = drawnLogo(40, 30);
-    const QByteArray gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00,\x00\x00\x00\x00"
-                         "\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;", 35);
     const std::string tooLarge = std::string("refused: ") + LogoTooLargeMessage;
     const std::string wrongKind = std::string("refused: ") + LogoKindMessage;
     const std::pair<const char*, QByteArray> refusals[] = {
         {"one byte over", test::pngPaddedTo(png, MaxLogoFileBytes + 1)},
-        {"gif", gif},
+        {"gif", test::gifPicture()},
         {"bmp", test::encoded(bmp, "bmp")},
         {"text", QByteArray("not a picture")},
         {"damaged png", png.left(png.size() / 2)},
@@ -190,7 +188,7 @@ TEST_F(LogoOnTheController, SetsRefusesAndRemovesTheLogoWithoutANewRevision) {
 
     const std::pair<QByteArray, const char*> refusals[] = {
         {test::pngPaddedTo(png, MaxLogoFileBytes + 1), LogoTooLargeMessage},
-        {QByteArray("GIF89a\x01\x00\x01\x00", 10), LogoKindMessage},
+        {test::gifPicture(), LogoKindMessage},
     };
     for (const auto& [bytes, message] : refusals) {
         controller.statusText = "Draft saved on this device";

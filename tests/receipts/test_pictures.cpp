@@ -141,6 +141,11 @@ QByteArray pngHeaderOnly(int width, int height) {
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk(header) + pngChunk("IDATnot pixels");
 }
 
+QByteArray gifPicture() {
+    return QByteArray("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00,\x00\x00\x00\x00"
+                      "\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;", 35);
+}
+
 QByteArray pngPaddedTo(const QByteArray& png, qsizetype size) {
     constexpr qsizetype EndChunkBytes = 12;
     constexpr qsizetype ChunkFrameBytes = 12;

@@ -131,8 +131,6 @@ TEST_F(LogoControlTest, RefusalsAndCancelChangeNothing) {
     const std::string logo = controller.report.logo;
     ASSERT_FALSE(logo.empty());
 
-    const QByteArray gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00,\x00\x00\x00\x00"
-                         "\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;", 35);
     const struct {
         const char* name;
         std::optional<QString> path;
@@ -141,7 +139,7 @@ TEST_F(LogoControlTest, RefusalsAndCancelChangeNothing) {
     } cases[] = {
         {"one byte over 150 KB", file("large.png", test::pngPaddedTo(png, MaxLogoFileBytes + 1)),
          {"Logo must be 150 KB or smaller."}, 0},
-        {"a GIF named .png", file("animated.png", gif), {"Use a PNG, JPG or WebP logo."}, 1},
+        {"a GIF named .png", file("animated.png", test::gifPicture()), {"Use a PNG, JPG or WebP logo."}, 1},
         {"cancel", std::nullopt, {}, 0},
     };
     for (const auto& refusal : cases) {
@@ -165,9 +163,8 @@ TEST_F(LogoControlTest, StaysUsableWhileBusyAndKeepsQuietOnceHidden) {
     EXPECT_TRUE(button(control, "Remove logo")->isEnabled());
 
     // The refusal comes back from the worker after the editor was left: no notice.
-    const QByteArray gif("GIF89a\x01\x00\x01\x00", 10);
     dialogs.reads = 0;
-    dialogs.answers.push_back(file("animated.png", gif).toStdString());
+    dialogs.answers.push_back(file("animated.png", test::gifPicture()).toStdString());
     button(control, "Replace logo")->click();
     control.hide();
     QTest::qWait(300);
