@@ -1,10 +1,11 @@
 #include "logo_control.h"
 
 #include "flow_layout.h"
+#include "icons.h"
 #include "logo.h"
 #include "string_table.h"
+#include "theme.h"
 
-#include <QIcon>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -18,7 +19,7 @@ namespace cw {
 namespace {
 
 // The picture symbol of the add and replace button.
-QIcon pictureSymbol() { return QIcon::fromTheme(QStringLiteral("image-x-generic")); }
+QIcon pictureSymbol() { return themedIcon("image", currentThemePalette().brand); }
 
 const std::vector<std::string> LogoExtensions{"png", "jpg", "jpeg", "webp"};
 
@@ -38,7 +39,7 @@ LogoControl::LogoControl(ReportController& controller, FileDialogs& dialogs,
     remove_->setObjectName("textButton");
     remove_->setFlat(true);
     remove_->setAccessibleName(remove_->text());
-    hint_->setObjectName("smallHint");
+    hint_->setObjectName("hint");
     hint_->setAccessibleName(hint_->text());
 
     // The buttons stay enabled while receipts are read or an export runs: a logo is prepared

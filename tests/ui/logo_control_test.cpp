@@ -2,7 +2,6 @@
 // real files, the texts it shows, its notices, and the logo in the PDF built afterwards.
 #include "logo_control.h"
 
-#include "asset_bundle.h"
 #include "logo.h"
 #include "pdf_fixtures.h"
 #include "report_settings.h"
@@ -52,10 +51,7 @@ QPushButton* button(const QWidget& control, const QString& name) {
 
 class LogoControlTest : public testing::Test {
 protected:
-    void SetUp() override {
-        setAssetRoot(CW_TEST_ASSET_DIR);
-        control.show();
-    }
+    void SetUp() override { control.show(); }
     // A preview build still running when the controller goes would come back to a freed
     // controller: the pending one is started, and one more built after it is awaited.
     void TearDown() override {
