@@ -122,6 +122,18 @@ TEST_F(LogoControlTest, AddReplaceAndRemoveFlipTheButtonsAndThePdfFollows) {
     EXPECT_EQ(std::count(none.begin(), none.end(), '\n'), 2) << none;  // the listing's header only
 }
 
+TEST_F(LogoControlTest, TheRowWrapsWhenThereIsNoRoom) {
+    pick("Add logo", file("logo.png", png));
+    auto* hint = control.findChild<QLabel*>();
+    for (const auto& [width, oneLine] : {std::pair{900, true}, std::pair{160, false}}) {
+        control.resize(width, control.heightForWidth(width));
+        QCoreApplication::processEvents();
+        const QRect add = button(control, "Replace logo")->geometry();
+        EXPECT_EQ(hint->geometry().center().y() == add.center().y(), oneLine) << width;
+        EXPECT_LE(hint->geometry().right(), std::max(width, hint->sizeHint().width())) << width;
+    }
+}
+
 TEST_F(LogoControlTest, RefusalsAndCancelChangeNothing) {
     pick("Add logo", file("logo.png", png));
     const std::string logo = controller.report.logo;
