@@ -1,5 +1,6 @@
 #include "report_settings.h"
 
+#include "calendar.h"
 #include "export_delivery.h"
 #include "logo.h"
 #include "money.h"
@@ -26,8 +27,8 @@ ProductSettings<Report> reportSettings() {
 
 template <class Doc>
 void AppController<Doc>::addExpense() {
-    if (report.items.size() >= MaxExpenses) {
-        errorText = "Up to 200 expenses per report.";
+    if (roomForExpenses(report) == 0) {
+        errorText = ExpenseLimitReached;
         notify();
         return;
     }
