@@ -25,7 +25,8 @@ std::string extensionOf(const std::string& fileName) {
 QByteArray renderReportPdf(const Report& report, const ReportFonts& fonts,
                            const ReceiptPictures& pictures) {
     const PdfReportBuilder builder(
-        {view(fonts.regular), view(fonts.semibold), view(fonts.bold), view(fonts.extrabold)},
+        {view(fonts.regular), view(fonts.semibold), view(fonts.bold), view(fonts.extrabold),
+         fonts.fallbacks},
         [&pictures](const std::string& id) -> std::optional<std::string_view> {
             const auto found = pictures.find(id);
             if (found == pictures.end()) return std::nullopt;
