@@ -47,30 +47,38 @@ std::optional<LogoArguments> parseArguments(std::span<const std::string> args) {
     return LogoArguments{*report, picture, output};
 }
 
-// The Base64 text of the prepared logo, or the refusal.
-QCoro::Task<std::optional<std::string>> preparedLogo(QByteArray bytes, std::string* refusal) {
+// The logo's text, or the refusal for the user, or a failure of the program. Nothing is thrown
+// out of the task: QCoro::waitFor never returns from a task that throws.
+struct Prepared {
+    std::optional<std::string> logo;
+    std::string refusal;
+    std::string failure;
+};
+
+QCoro::Task<Prepared> prepare(QByteArray bytes) {
+    Prepared prepared;
     try {
         auto preparing = prepareLogo(std::move(bytes));
-        co_return co_await std::move(preparing);
+        prepared.logo = co_await std::move(preparing);
     } catch (const LogoError& refused) {
-        *refusal = refused.what();
-        co_return std::nullopt;
+        prepared.refusal = refused.what();
+    } catch (const std::exception& error) {
+        prepared.failure = error.what();
     }
+    co_return prepared;
 }
 
-std::optional<std::string> logoFrom(const std::string& path, std::string* refusal) {
+Prepared logoFrom(const std::string& path) {
+    // A file too large by the size the file system reports is refused before it is read.
     std::error_code unknown;
     const auto size = std::filesystem::file_size(path, unknown);
-    if (!unknown && size > std::uintmax_t(MaxLogoFileBytes)) {
-        *refusal = LogoTooLargeMessage;
-        return std::nullopt;
-    }
+    if (!unknown && size > std::uintmax_t(MaxLogoFileBytes)) return Prepared{{}, LogoTooLargeMessage, {}};
     const std::string bytes = readInputFile(path, MaxUnsizedPictureBytes);
     int argc = 1;
     char name[] = "claimwright";
     char* argv[] = {name, nullptr};
     const QCoreApplication application(argc, argv);
-    return QCoro::waitFor(preparedLogo(QByteArray::fromStdString(bytes), refusal));
+    return QCoro::waitFor(prepare(QByteArray::fromStdString(bytes)));
 }
 
 int runLogo(std::span<const std::string> args) {
@@ -81,14 +89,14 @@ int runLogo(std::span<const std::string> args) {
     }
     Report report = readReport(arguments->report);
     if (arguments->picture) {
-        std::string refusal;
-        const std::optional<std::string> logo = logoFrom(*arguments->picture, &refusal);
-        if (!logo) {
+        const Prepared prepared = logoFrom(*arguments->picture);
+        if (!prepared.failure.empty()) fail(*arguments->picture, prepared.failure);
+        if (!prepared.logo) {
             std::fprintf(stderr, "claimwright logo: %s: %s\n", displayName(*arguments->picture).c_str(),
-                         refusal.c_str());
+                         prepared.refusal.c_str());
             return ExitCheckFailed;
         }
-        report.logo = *logo;
+        report.logo = *prepared.logo;
     } else {
         report.logo.clear();
     }

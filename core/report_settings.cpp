@@ -1,9 +1,6 @@
 #include "report_settings.h"
 
-#include "calendar.h"
 #include "export_delivery.h"
-#include "logo.h"
-#include "money.h"
 #include "numbering.h"
 #include "report_check.h"
 
@@ -24,47 +21,5 @@ ProductSettings<Report> reportSettings() {
     settings.renderDocument = renderReportPdf;
     return settings;
 }
-
-template <class Doc>
-void AppController<Doc>::addExpense() {
-    if (roomForExpenses(report) == 0) {
-        errorText = ExpenseLimitReached;
-        notify();
-        return;
-    }
-    report.items.push_back(makeExpense(today(), report.reportCurrency));
-    markChanged();
-}
-
-template <class Doc>
-void AppController<Doc>::removeExpense(const std::string& expenseId) {
-    std::erase_if(report.items, [&](const Expense& expense) { return expense.id == expenseId; });
-    receiptPictures.erase(expenseId);
-    markChanged();
-}
-
-template <class Doc>
-QCoro::Task<std::optional<std::string>> AppController<Doc>::setLogo(QByteArray bytes) {
-    std::string text;
-    try {
-        auto preparing = prepareLogo(std::move(bytes));
-        text = co_await std::move(preparing);
-    } catch (const LogoError& refused) {
-        co_return std::string(refused.what());
-    }
-    // The revision stays, so the editors keep the fields the user is typing in; the logo control
-    // redraws on every notice.
-    report.logo = std::move(text);
-    scheduleSave();
-    co_return std::nullopt;
-}
-
-template <class Doc>
-void AppController<Doc>::removeLogo() {
-    report.logo.clear();
-    scheduleSave();
-}
-
-template class AppController<Report>;
 
 }  // namespace cw

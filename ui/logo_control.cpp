@@ -1,5 +1,6 @@
 #include "logo_control.h"
 
+#include "app_log.h"
 #include "flow_layout.h"
 #include "icons.h"
 #include "logo.h"
@@ -86,11 +87,20 @@ QCoro::Task<void> LogoControl::pickLogo() {
         }
         auto reading = picked.front().read();
         bytes = co_await std::move(reading);
-    } catch (const FileDialogError&) {
-        co_return;  // the chosen file could not be read: nothing changes, as with receipts
+    } catch (const FileDialogError& error) {
+        // The chosen file could not be read: nothing changes, as with receipts.
+        qCWarning(appLog) << "no logo set:" << error.what();
+        co_return;
     }
-    auto setting = controller.setLogo(std::move(bytes));
-    const std::optional<std::string> refusal = co_await std::move(setting);
+    std::optional<std::string> refusal;
+    try {
+        auto setting = controller.setLogo(std::move(bytes));
+        refusal = co_await std::move(setting);
+    } catch (const std::exception& error) {
+        // Not the picture's fault (the worker ran out of memory, say): the logo stays as it was.
+        qCWarning(appLog) << "no logo set:" << causeOf(error);
+        co_return;
+    }
     if (refusal && stillShown()) showNotice(QString::fromStdString(*refusal));
 }
 
