@@ -3,12 +3,12 @@
 #include "hostile_pdfs.h"
 #include "pdf_worker.h"
 #include "report_model.h"
+#include "run_claimwright.h"
 #include "test_pdfs.h"
 #include "test_pictures.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -22,20 +22,8 @@
 namespace cw {
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-Outcome claimwrightRead(const QStringList& arguments, const QByteArray& input = {}) {
-    QProcess process;
-    process.start(CW_CLAIMWRIGHT, QStringList{"read"} << arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished(120'000);
-    return {process.exitCode(), process.readAllStandardOutput().toStdString(),
-            process.readAllStandardError().toStdString()};
+test::ToolOutcome claimwrightRead(const QStringList& arguments, const QByteArray& input = {}) {
+    return test::runClaimwright(QStringList{"read"} << arguments, input);
 }
 
 QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
@@ -61,7 +49,7 @@ TEST(ReadCommand, ReadsABatchIntoTheGivenReportAndWritesThePictures) {
 
     QStringList arguments = {"--report", reportFile, "--pictures", dir.filePath("pictures")};
     arguments += files;
-    const Outcome run = claimwrightRead(arguments);
+    const test::ToolOutcome run = claimwrightRead(arguments);
 
     ASSERT_EQ(run.exitCode, 1) << run.err;  // one file gave a problem
     const Json out = Json::parse(run.out);
@@ -97,7 +85,7 @@ TEST(ReadCommand, HostilePdfsGiveTheirProblemAndTheBatchGoesOn) {
         files << writeFile(dir, QString::fromStdString(file.name), file.bytes);
     files << writeFile(dir, "last.pdf", invoice);
 
-    const Outcome run = claimwrightRead(files);
+    const test::ToolOutcome run = claimwrightRead(files);
 
     EXPECT_EQ(run.exitCode, 1) << run.err;
     const Json out = Json::parse(run.out);
@@ -116,7 +104,7 @@ TEST(ReadCommand, ReadsStandardInputAndFilesOfAnyName) {
     QTemporaryDir dir;
     const QByteArray invoice =
         test::textPdf({"Lakeside Consulting", "Invoice date 2024-05-02", "Total EUR 80.00"});
-    const Outcome piped = claimwrightRead({"-"}, invoice);
+    const test::ToolOutcome piped = claimwrightRead({"-"}, invoice);
     ASSERT_EQ(piped.exitCode, 0) << piped.err;
     EXPECT_EQ(Json::parse(piped.out)["report"]["items"][0]["receipt"], "standard input");
 
@@ -166,7 +154,7 @@ TEST(ReadCommand, RefusesAPickAsTheDialogWould) {
         {"standard input beside a file", {"-", small}, Usage, 2},
     };
     for (const auto& c : cases) {
-        const Outcome run = claimwrightRead(c.arguments);
+        const test::ToolOutcome run = claimwrightRead(c.arguments);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.what;
         EXPECT_EQ(run.out, "") << c.what;
         EXPECT_EQ(run.err, c.message) << c.what;
