@@ -1,7 +1,10 @@
-// The application's root view: it owns the one controller for the whole run and shows the main
-// window inside the language scope, which builds the window anew whenever the language changes.
+// The application's root view: it owns the one controller for the whole run and the system's
+// file dialogs, and shows the main window inside the language scope and the desktop's theme; the
+// window is built anew whenever either changes.
 #pragma once
 
+#include "desktop_color_scheme.h"
+#include "file_dialogs.h"
 #include "report_controller.h"
 
 #include <QWidget>
@@ -20,6 +23,8 @@ private:
     void buildMainWindow();
 
     std::unique_ptr<ReportController> controller_;
+    SystemFileDialogs dialogs_;
+    DesktopColorScheme colorScheme_;
     QWidget* mainWindow_ = nullptr;
 };
 
