@@ -32,7 +32,8 @@ protected:
         const int height = displayHeight();
         if (width <= 0 || pages_.pages().empty()) return;
         QPainter painter(this);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, width != pages_.drawnWidth());
+        // Until the pages are drawn at a new width the old ones are stretched, coarsely: smooth
+        // scaling of a whole page would hold the UI thread longer than a frame.
         const int left = (this->width() - width) / 2;
         int top = Gap;
         for (const QImage& page : pages_.pages()) {
