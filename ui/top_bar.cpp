@@ -49,7 +49,7 @@ TopBar::TopBar(std::vector<TopBarCommand> commands, QWidget* keysFor, QWidget* p
     auto* names = new QVBoxLayout;
     names->setSpacing(0);
     names->addWidget(name);
-    names->addWidget(maker);
+    names->addWidget(maker, 0, Qt::AlignLeading);  // the layout mirrors it right to left
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 10, 8, 10);
