@@ -25,11 +25,16 @@ bool isNewerVersion(QStringView candidate, QStringView running = runningVersion(
 QUrl versionFileUrl(const QString& base, const QString& slug);
 QUrl installerUrl(const QString& base, const QString& slug);
 
-inline constexpr std::chrono::milliseconds kUpdateTimeLimit{6000};
+inline constexpr std::chrono::milliseconds UpdateTimeLimit{6000};
 
 // The newer version the server names, or none: also when the base is empty, the server is
 // unreachable, answers other than 200 or not in UTF-8, or takes longer than the limit. The first
 // call for a slug asks; every later call in the run gets that answer without asking again.
 QCoro::Task<std::optional<QString>> checkForUpdate(QString slug, QString base = downloadBase());
+
+// What the check for the slug found, without waiting and without asking: the newer version
+// once the check has finished with one; none while it runs, before it starts, or when there is
+// no newer version. A screen built anew shows it at once.
+std::optional<QString> knownUpdate(const QString& slug);
 
 }  // namespace cw

@@ -4,7 +4,8 @@
 #pragma once
 
 #include "desktop_color_scheme.h"
-#include "file_dialogs.h"
+#include "plugin_registry.h"
+#include "system_file_dialogs.h"
 #include "report_controller.h"
 
 #include <QWidget>
@@ -15,13 +16,15 @@ namespace cw {
 
 class AppRoot : public QWidget {
 public:
-    // Creates the controller and starts restoring the stored draft without waiting for it.
-    explicit AppRoot(QWidget* parent = nullptr);
+    // Creates the controller and starts restoring the stored draft without waiting for it. The
+    // host's services reach every main window built from here; the registry outlives the view.
+    explicit AppRoot(const PluginRegistry& plugins, QWidget* parent = nullptr);
     ~AppRoot() override;
 
 private:
     void buildMainWindow();
 
+    const PluginRegistry& plugins_;
     std::unique_ptr<ReportController> controller_;
     SystemFileDialogs dialogs_;
     DesktopColorScheme colorScheme_;

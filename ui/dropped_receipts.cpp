@@ -1,7 +1,7 @@
 #include "dropped_receipts.h"
 
 #include "file_dialogs.h"
-#include "intake.h"
+#include "add_receipts.h"
 
 namespace cw {
 namespace {
@@ -32,9 +32,9 @@ private:
 }  // namespace
 
 QCoro::Task<void> addDroppedReceipts(ReportController& controller, FileDialogs& dialogs,
-                                     std::vector<std::string> paths, ShowNotice showNotice) {
+                                     std::vector<std::string> paths, ActionScreen window) {
     DroppedPick pick(std::move(paths), dialogs);
-    auto adding = addReceiptsAction(controller, pick, std::move(showNotice));
+    auto adding = addReceiptsAction(controller, pick, std::move(window));
     co_await std::move(adding);
 }
 

@@ -14,8 +14,9 @@ namespace cw {
 
 class FileDialogs;
 
-// Reads the files at `paths` into the report as the "Add receipts" command reads picked ones.
+// Reads the files at `paths` into the report as the "Add receipts" command reads picked ones;
+// `window` is where they were dropped.
 QCoro::Task<void> addDroppedReceipts(ReportController& controller, FileDialogs& dialogs,
-                                     std::vector<std::string> paths, ShowNotice showNotice);
+                                     std::vector<std::string> paths, ActionScreen window);
 
 }  // namespace cw

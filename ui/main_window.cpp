@@ -30,8 +30,9 @@ std::vector<std::string> droppedFiles(const QMimeData* data) {
 
 }  // namespace
 
-MainWindow::MainWindow(ReportController& controller, FileDialogs& dialogs, QWidget* parent)
-    : QWidget(parent), controller_(controller), dialogs_(dialogs),
+MainWindow::MainWindow(ReportController& controller, const PluginRegistry& plugins, FileDialogs& dialogs,
+                       QWidget* parent)
+    : QWidget(parent), controller_(controller), plugins_(plugins), dialogs_(dialogs),
       notice_([window = QPointer<MainWindow>(this)](const std::string& text) {
           if (window) window->showNotice(text);
       }),
@@ -126,7 +127,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
     auto paths = droppedFiles(event->mimeData());
     if (controller_.busy || paths.empty()) return;
     event->acceptProposedAction();
-    addDroppedReceipts(controller_, dialogs_, std::move(paths), notice_);
+    addDroppedReceipts(controller_, dialogs_, std::move(paths), actionScreenFor(this, notice_));
 }
 
 }  // namespace cw

@@ -3,6 +3,7 @@
 // dropped anywhere on it are read like picked ones.
 #pragma once
 
+#include "plugin_registry.h"
 #include "report_controller.h"
 #include "saved_reports_sheet.h"
 #include "screen_actions.h"
@@ -27,7 +28,11 @@ public:
     static constexpr int WideFrom = 980;
     static constexpr int EditorColumnWidth = 540;
 
-    MainWindow(ReportController& controller, FileDialogs& dialogs, QWidget* parent = nullptr);
+    // The registry gives the top bar the host's services: the Language menu remembers the
+    // language in the secure store, the update dialog opens the installer with the URL opener.
+    // The dialogs ask for receipt files and export targets.
+    MainWindow(ReportController& controller, const PluginRegistry& plugins, FileDialogs& dialogs,
+               QWidget* parent = nullptr);
     ~MainWindow() override;
 
     bool isWide() const { return wide_; }
@@ -50,6 +55,7 @@ private:
     void setWide(bool wide);
 
     ReportController& controller_;
+    const PluginRegistry& plugins_;
     FileDialogs& dialogs_;
     // The window's notice line as the screens and commands inside it are handed it.
     ShowNotice notice_;

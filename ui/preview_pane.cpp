@@ -1,6 +1,7 @@
 #include "preview_pane.h"
 
 #include "banner.h"
+#include "export_delivery.h"
 #include "icons.h"
 #include "pdf_preview_view.h"
 #include "shortcuts.h"
@@ -26,7 +27,7 @@ PreviewPane::PreviewPane(ReportController& controller, FileDialogs& dialogs, Sho
     exportButton_->setToolTip(withShortcut(exportButton_->text(), ExportPdfKey));
     exportButton_->setAccessibleName(exportButton_->text());
     connect(exportButton_, &QPushButton::clicked, this, [this, &dialogs, showNotice] {
-        exportPdf(controller_, dialogs, exportScreenFor(this, showNotice));
+        exportPdf(controller_, dialogs, actionScreenFor(this, showNotice));
     });
     waiting_->setObjectName("previewWaiting");
     waiting_->setAlignment(Qt::AlignCenter);

@@ -1,6 +1,7 @@
 #include "report_editor.h"
 
-#include "intake.h"
+#include "add_receipts.h"
+#include "export_delivery.h"
 #include "string_table.h"
 #include "text_field.h"
 
@@ -33,8 +34,8 @@ ReportEditor::ReportEditor(ReportController& controller, FileDialogs& dialogs, S
     auto* report = section("Report");
     auto* pairs = new QGridLayout(report);
     pairs->setHorizontalSpacing(12);
-    pairs->addWidget(boundField("Report number", 40, &Report::reportNumber), 0, 0);
-    pairs->addWidget(boundField("Employee", 120, &Report::employee), 0, 1);
+    pairs->addWidget(boundField("Report number", int(ReportNumberLimit), &Report::reportNumber), 0, 0);
+    pairs->addWidget(boundField("Employee", int(NameLimit), &Report::employee), 0, 1);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
@@ -52,14 +53,14 @@ ReportEditor::~ReportEditor() { controller_.removeListener(listener_); }
 
 void ReportEditor::addReceipts() {
     if (controller_.busy) return;
-    addReceiptsAction(controller_, dialogs_, exportScreenFor(this, showNotice_).showNotice);
+    addReceiptsAction(controller_, dialogs_, actionScreenFor(this, showNotice_));
 }
 
-void ReportEditor::exportPdf() { cw::exportPdf(controller_, dialogs_, exportScreenFor(this, showNotice_)); }
+void ReportEditor::exportPdf() { cw::exportPdf(controller_, dialogs_, actionScreenFor(this, showNotice_)); }
 
 void ReportEditor::exportCsv() {
     if (controller_.busy) return;  // its button is disabled meanwhile
-    cw::exportCsv(controller_, dialogs_, exportScreenFor(this, showNotice_));
+    cw::exportCsv(controller_, dialogs_, actionScreenFor(this, showNotice_));
 }
 
 TextField* ReportEditor::boundField(const QString& label, int maxLength, std::string Report::*member) {

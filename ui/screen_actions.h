@@ -2,7 +2,7 @@
 // window's notice line.
 #pragma once
 
-#include "export_delivery.h"
+#include "action_screen.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -15,8 +15,8 @@ namespace cw {
 // Shows an English text, translated, for a few seconds at the bottom of the window.
 using ShowNotice = std::function<void(const std::string&)>;
 
-// The export's view of `screen`: open while the widget lives; its notices go to showNotice.
-inline ExportScreen exportScreenFor(QWidget* screen, ShowNotice showNotice) {
+// The action's view of `screen`: open while the widget lives; its notices go to showNotice.
+inline ActionScreen actionScreenFor(QWidget* screen, ShowNotice showNotice) {
     return {[screen = QPointer<QWidget>(screen)] { return !screen.isNull(); },
             [screen = QPointer<QWidget>(screen), showNotice = std::move(showNotice)](const std::string& text) {
                 if (screen) showNotice(text);

@@ -67,7 +67,8 @@ protected:
     QTemporaryDir storeRoot;
     ReportController controller{reportSettings(), storeRoot.path().toStdString()};
     test::ScriptedDialogs dialogs;
-    MainWindow window{controller, dialogs};
+    PluginRegistry plugins;
+    MainWindow window{controller, plugins, dialogs};
 };
 
 TEST_F(MainWindowTest, CommandsMoveIntoTheMoreMenuBelow980AndThePreviewGoes) {

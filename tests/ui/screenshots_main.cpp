@@ -32,7 +32,8 @@ void press(const QWidget& root, const QString& namePrefix) {
 void take(const Shot& shot, const QString& folder) {
     qputenv("CW_COLOR_SCHEME", shot.scheme);
     QCoro::waitFor(cw::applyLanguage(shot.language));
-    cw::AppRoot root;
+    cw::PluginRegistry plugins;
+    cw::AppRoot root(plugins);
     root.resize(shot.width, 720);
     root.show();
     if (!QTest::qWaitForWindowExposed(&root)) std::fprintf(stderr, "%s: the window was never shown\n", shot.name);
