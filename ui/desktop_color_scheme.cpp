@@ -43,7 +43,7 @@ DesktopColorScheme::DesktopColorScheme(QObject* parent) : QObject(parent) {
     auto bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
     bus.connect(PortalService, PortalPath, PortalSettings, "SettingChanged", this,
-                SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+                SLOT(onSettingChanged(QDBusMessage)));
     auto ask = QDBusMessage::createMethodCall(PortalService, PortalPath, PortalSettings, "Read");
     ask << QString(AppearanceGroup) << QString(ColorSchemeKey);
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(ask), this);
@@ -54,9 +54,12 @@ DesktopColorScheme::DesktopColorScheme(QObject* parent) : QObject(parent) {
     });
 }
 
-void DesktopColorScheme::onSettingChanged(const QString& group, const QString& key,
-                                          const QDBusVariant& value) {
-    if (group == AppearanceGroup && key == ColorSchemeKey) take(value.variant());
+// The signal carries the group, the key and the new value.
+void DesktopColorScheme::onSettingChanged(const QDBusMessage& change) {
+    const QVariantList arguments = change.arguments();
+    if (arguments.size() == 3 && arguments[0].toString() == AppearanceGroup &&
+        arguments[1].toString() == ColorSchemeKey)
+        take(arguments[2]);
 }
 
 void DesktopColorScheme::take(const QVariant& portalValue) {

@@ -6,7 +6,7 @@
 
 #include "theme.h"
 
-#include <QDBusVariant>
+#include <QDBusMessage>
 #include <QObject>
 
 namespace cw {
@@ -24,7 +24,7 @@ signals:
     void changed(ThemeMode mode);
 
 private slots:
-    void onSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
+    void onSettingChanged(const QDBusMessage& change);
 
 private:
     void take(const QVariant& portalValue);
