@@ -83,7 +83,11 @@ void writeTo(std::FILE* file, const std::string& name, std::string_view bytes) {
 
 void print(std::string_view text) { writeTo(stdout, "standard output", std::string(text) + "\n"); }
 
+}  // namespace
+
 void printReport(const Report& report) { print(writeJsonText(toJson(report))); }
+
+namespace {
 
 int runSummary(std::span<const std::string> args) {
     if (args.size() != 1) return usage("summary", "REPORT.json");

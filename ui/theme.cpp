@@ -94,6 +94,8 @@ QString styleSheet(const ThemePalette& p) {
         #filledButton { min-height: 36px; padding: 0 16px; border: none; border-radius: 18px;
             background: @brand; color: #FFFFFF; font-weight: 600; font-size: 14px; }
         #filledButton:disabled { background: @border; color: @muted; }
+        #outlinedButton { min-height: 36px; padding: 0 14px; border: 1px solid @border; border-radius: 8px;
+            background: transparent; color: @brand; font-weight: 600; }
         #divider { background: @border; }
         #previewPane { background: @background; }
         #pdfPreview, #pdfPreview > QWidget, #pdfPreview > QWidget > QWidget { background: @container; }
