@@ -1,13 +1,13 @@
 // Pictures of the window for the README and for looking at by eye: light and dark, wide and
 // narrow, and right to left, each with the sample report loaded. Run under an X server
-// (scripts/screenshots); writes <folder>/<name>.png.
+// through scripts/screenshots, which also gives it an empty store of its own (XDG_DATA_HOME);
+// writes <folder>/<name>.png.
 #include "app_root.h"
 #include "asset_bundle.h"
 #include "languages.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <qcoro/qcorotask.h>
@@ -59,7 +59,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: cw_screenshots FOLDER\n");
         return 2;
     }
-    QStandardPaths::setTestModeEnabled(true);
     cw::setAssetRoot(CW_TEST_ASSET_DIR);
     const Shot shots[] = {
         {"light-wide", "light", "en", 1280}, {"dark-wide", "dark", "en", 1280},
