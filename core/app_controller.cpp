@@ -10,6 +10,7 @@
 
 #include "app_log.h"
 #include "calendar.h"
+#include "logo.h"
 #include "money.h"
 #include "report_model.h"
 
@@ -322,6 +323,22 @@ void AppController<Doc>::removeExpense(const std::string& expenseId) {
     std::erase_if(report.items, [&](const Expense& expense) { return expense.id == expenseId; });
     receiptPictures.erase(expenseId);
     markChanged();
+}
+
+template <class Doc>
+QCoro::Task<std::optional<std::string>> AppController<Doc>::setLogo(QByteArray bytes) {
+    std::string text;
+    try {
+        auto preparing = prepareLogo(std::move(bytes));
+        text = co_await std::move(preparing);
+    } catch (const LogoError& refused) {
+        co_return std::string(refused.what());
+    }
+    // The revision stays, so the editors keep the fields the user is typing in; the logo control
+    // redraws on every notice.
+    report.logo = std::move(text);
+    scheduleSave();
+    co_return std::nullopt;
 }
 
 template <class Doc>

@@ -86,6 +86,9 @@ public:
     // Operations on the report's own fields; defined for report documents only.
     void addExpense();
     void removeExpense(const std::string& expenseId);
+    // Stores the picked picture, reduced on a background worker, as the report's logo; gives the
+    // refusal message instead and leaves the logo as it was.
+    QCoro::Task<std::optional<std::string>> setLogo(QByteArray bytes);
     void removeLogo();
 
 private:
