@@ -1,12 +1,16 @@
 #include "main_window.h"
 
 #include "dropped_receipts.h"
+#include "language_menu.h"
 #include "notice_area.h"
 #include "preview_pane.h"
 #include "report_editor.h"
 #include "saved_reports_sheet.h"
 #include "shortcuts.h"
+#include "text_key.h"
 #include "top_bar.h"
+#include "update_button.h"
+#include "update_check.h"
 
 #include <QAction>
 #include <QDragEnterEvent>
@@ -44,16 +48,19 @@ MainWindow::MainWindow(ReportController& controller, const PluginRegistry& plugi
 
     topBar_ = new TopBar(
         {
-            {QStringLiteral("Sample"), [this] { controller_.loadSample(); }, nullptr,
+            {textKey(QStringLiteral("Sample")), [this] { controller_.loadSample(); }, nullptr,
              QStringLiteral("Load sample")},
-            {QStringLiteral("New"), [this] { controller_.newReport(); }, "note_add",
+            {textKey(QStringLiteral("New")), [this] { controller_.newReport(); }, "note_add",
              QStringLiteral("New report"), NewReportKey},
-            {QStringLiteral("Save"), [this] { controller_.saveToHistory(false); }, "save",
+            {textKey(QStringLiteral("Save")), [this] { controller_.saveToHistory(false); }, "save",
              QStringLiteral("Save on this device"), SaveOnDeviceKey},
-            {QStringLiteral("Saved"), [this] { openSavedReports(); }, "history",
+            {textKey(QStringLiteral("Saved")), [this] { openSavedReports(); }, "history",
              QStringLiteral("Saved reports"), SavedReportsKey},
         },
         content_);
+    topBar_->findChild<QWidget*>("updateSlot")->layout()->addWidget(
+        new UpdateButton(plugins, QString::fromStdString(controller.settings.slug), downloadBase()));
+    topBar_->findChild<QWidget*>("languageSlot")->layout()->addWidget(new LanguageMenu(plugins));
     const std::pair<QKeySequence, void (ReportEditor::*)()> editorKeys[] = {
         {ExportPdfKey, &ReportEditor::exportPdf},
         {ExportCsvKey, &ReportEditor::exportCsv},

@@ -4,6 +4,7 @@
 #include "icons.h"
 #include "money.h"
 #include "string_table.h"
+#include "text_key.h"
 #include "theme.h"
 
 #include <QDate>
@@ -201,9 +202,9 @@ QWidget* SavedReportsSheet::card(const HistoryEntry<Report>& entry) {
     }
 
     const std::string id = entry.id;
-    auto* open = textButton("Open");
-    auto* duplicate = textButton("Duplicate");
-    auto* remove = textButton("Delete", "dangerButton");
+    auto* open = textButton(textKey("Open"));
+    auto* duplicate = textButton(textKey("Duplicate"));
+    auto* remove = textButton(textKey("Delete"), "dangerButton");
     connect(open, &QPushButton::clicked, this, [this, id] {
         runOn(id, [this](const auto& chosen) { controller_.openSaved(chosen); });
         close();

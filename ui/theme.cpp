@@ -8,14 +8,14 @@ const ThemePalette& themePalette(ThemeMode mode) {
         QColor(0xF4, 0xF9, 0xFB), QColor(0xFF, 0xFF, 0xFF), QColor(0xDC, 0xE6, 0xEA),
         QColor(0x0F, 0x1A, 0x1F), QColor(0x5B, 0x6B, 0x73), QColor(0x06, 0x81, 0xAE),
         QColor(0x0F, 0x7A, 0x4D), QColor(0xB4, 0x38, 0x2A), QColor(0x8A, 0x5A, 0x00),
-        QColor(0x06, 0x73, 0x9B),
+        QColor(0x06, 0x73, 0x9B), QColor(0xC2, 0x41, 0x0C),
     };
     static const ThemePalette dark{
         ThemeMode::Dark,
         QColor(0x0B, 0x14, 0x18), QColor(0x13, 0x22, 0x2A), QColor(0x24, 0x36, 0x3F),
         QColor(0xE6, 0xEE, 0xF2), QColor(0x9F, 0xB0, 0xB8), QColor(0x09, 0x9F, 0xD5),
         QColor(0x4A, 0xDE, 0x9A), QColor(0xFF, 0x8A, 0x7A), QColor(0xF2, 0xB8, 0x4B),
-        QColor(0x5C, 0xC8, 0xF0),
+        QColor(0x5C, 0xC8, 0xF0), QColor(0xFB, 0x92, 0x3C),
     };
     return mode == ThemeMode::Dark ? dark : light;
 }
@@ -113,6 +113,12 @@ QString styleSheet(const ThemePalette& p) {
         #cardTotal { font-weight: 700; font-size: 15px; }
         #nothingSaved { color: @muted; font-size: 14px; }
         #notice { background: @text; color: @background; border-radius: 8px; padding: 12px 16px; font-size: 14px; }
+        #updateButton { min-height: 36px; padding: 0 12px; border: none; border-radius: 18px;
+            background: transparent; color: @update; font-weight: 600; font-size: 14px; }
+        #updateButton:hover { background: @hover; }
+        #updateButton:focus { border: 2px solid @brand; }
+        #dialogTitle { font-weight: 700; font-size: 18px; }
+        #dialogBody { font-size: 14px; }
         QMenu { background: @surface; border: 1px solid @border; padding: 4px 0; }
         QMenu::item { height: 48px; padding: 0 24px 0 16px; font-size: 14px; color: @text; }
         QMenu::item:selected { background: @hover; }
@@ -129,6 +135,7 @@ QString styleSheet(const ThemePalette& p) {
         {"@danger", hex(p.danger)},
         {"@warning", hex(p.warning)},
         {"@information", hex(p.information)},
+        {"@update", hex(p.update)},
         {"@tintDanger", tint(p.danger, 0.10)},
         {"@tintWarning", tint(p.warning, 0.10)},
         {"@tintInformation", tint(p.information, 0.10)},

@@ -24,6 +24,7 @@ struct ThemePalette {
     QColor danger;
     QColor warning;
     QColor information;
+    QColor update;         // the orange of the top bar's Update button
 };
 
 // The top bar's badge keeps the light brand colour in both themes.
