@@ -32,8 +32,12 @@ QStringList interfaceFamilies(const LanguageOption& language) {
     auto families = QString::fromStdString(familyList("Public Sans", ownHan ? code : "zh")).split(u',');
     for (const FallbackFamily& fallback : FallbackFamilies) {
         if (!text(fallback.languages).split(u' ').contains(language.code)) continue;
+        // Cyrillic and CJK faces carry their own Latin well and take the whole interface; the
+        // others come right after Public Sans, which keeps Latin letters, digits and punctuation
+        // (a typed name, an amount) as they are in every language.
+        const bool wholeInterface = fallback.han || code == "ru";
         families.removeAll(text(fallback.family));
-        families.prepend(text(fallback.family));
+        families.insert(wholeInterface ? 0 : 1, text(fallback.family));
     }
     return families;
 }

@@ -11,10 +11,11 @@ struct LanguageOption;
 // same whatever fonts the machine has. Once per run; later calls do nothing.
 void registerInterfaceFonts();
 
-// The font families for a language: the face of its script first, because Qt keeps the first
-// face it finds for a script (Noto Sans for Russian, as Public Sans has no Cyrillic; the CJK face
-// with the language's own Han shapes for Chinese, Japanese and Korean), then Public Sans, then
-// the other shipped faces.
+// The font families for a language. Qt keeps the first face in the list that draws a script, so
+// the language's own face comes before any other that could: first of all for Russian (Noto Sans,
+// as Public Sans has no Cyrillic) and for Chinese, Japanese and Korean (the CJK face with that
+// language's Han shapes); right after Public Sans for Arabic, Urdu (Naskh), Hindi and Bengali,
+// whose faces would otherwise also draw the spaces, digits and punctuation of Latin text.
 QStringList interfaceFamilies(const LanguageOption& language);
 
 }  // namespace cw

@@ -4,11 +4,14 @@
 #include "string_table.h"
 
 #include <QFontInfo>
+#include <QGlyphRun>
 #include <QRawFont>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 namespace cw {
 namespace {
@@ -39,13 +42,26 @@ TEST(InterfaceFonts, EveryTextOfEveryLanguageHasItsGlyphs) {
     }
 }
 
-TEST(InterfaceFonts, EachHanLanguageAndCyrillicGetItsOwnFaceFirst) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"zh", "Noto Sans CJK SC"}, {"ja", "Noto Sans CJK JP"}, {"ko", "Noto Sans CJK KR"},
-        {"ru", "Noto Sans"}, {"ur", "Noto Naskh Arabic UI"}, {"en", "Public Sans"}, {"vi", "Public Sans"},
+// Each script's text is drawn by the language's own face, Han shapes included, and Latin text
+// beside Arabic, Urdu, Hindi or Bengali stays in Public Sans.
+TEST(InterfaceFonts, EachLanguagesTextTakesItsOwnFace) {
+    registerInterfaceFonts();
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"zh", "报销单", "Noto Sans CJK SC"},          {"ja", "精算書", "Noto Sans CJK JP"},
+        {"ko", "보고서", "Noto Sans CJK KR"},          {"ru", "Отчёт", "Noto Sans"},
+        {"ur", "رپورٹ", "Noto Naskh Arabic UI"},       {"ar", "التقرير", "Noto Naskh Arabic UI"},
+        {"hi", "रिपोर्ट", "Noto Sans Devanagari UI"},   {"bn", "রিপোর্ট", "Noto Sans Bengali UI"},
+        {"ur", "Client visit, Dubai. 12:30", "Public Sans"}, {"vi", "Tiếng Việt", "Public Sans"},
     };
-    for (const auto& [code, first] : cases)
-        EXPECT_EQ(interfaceFamilies(languageOption(QString::fromLatin1(code))).front(), first) << code;
+    for (const auto& [code, sample, face] : cases) {
+        QFont font;
+        font.setFamilies(interfaceFamilies(languageOption(QString::fromLatin1(code))));
+        QTextLayout layout(QString::fromUtf8(sample), font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        for (const QGlyphRun& run : layout.glyphRuns()) EXPECT_EQ(run.rawFont().familyName(), face) << code << ": " << sample;
+    }
 }
 
 }  // namespace

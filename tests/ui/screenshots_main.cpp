@@ -1,7 +1,7 @@
 // Pictures of the window for the README and for looking at by eye: light and dark, wide and
-// narrow, and right to left, each with the sample report loaded. Run under an X server
-// through scripts/screenshots, which also gives it an empty store of its own (XDG_DATA_HOME);
-// writes <folder>/<name>.png.
+// narrow, right to left, and each of the 17 languages, with the sample report loaded. Run under
+// an X server through scripts/screenshots, which also gives it an empty store of its own
+// (XDG_DATA_HOME); writes <folder>/<name>.png.
 #include "app_root.h"
 #include "asset_bundle.h"
 #include "languages.h"
@@ -66,5 +66,13 @@ int main(int argc, char** argv) {
         {"rtl-wide", "light", "ar", 1280}, {"light-saved-reports", "light", "en", 1280, true},
     };
     for (const auto& shot : shots) take(shot, QString::fromLocal8Bit(argv[1]));
+    // Every language, light and wide, and once more just below the wide layout: to look for
+    // missing glyphs and cut texts.
+    for (const auto& language : cw::languageOptions()) {
+        for (const int width : {1280, 979}) {
+            const auto name = QStringLiteral("language-%1-%2").arg(language.code).arg(width).toUtf8();
+            take({name.constData(), "light", qPrintable(language.code), width}, QString::fromLocal8Bit(argv[1]));
+        }
+    }
     return 0;
 }
