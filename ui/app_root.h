@@ -6,18 +6,24 @@
 
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace cw {
 
 class AppRoot : public QWidget {
 public:
-    // Creates the controller and starts restoring the stored draft without waiting for it.
-    explicit AppRoot(QWidget* parent = nullptr);
+    // Creates the controller and starts restoring the stored draft without waiting for it; the
+    // files the program was opened with are added as receipts once the draft is back.
+    explicit AppRoot(std::vector<std::string> openedFiles = {}, QWidget* parent = nullptr);
     ~AppRoot() override;
 
 private:
     void buildMainWindow();
+    QCoro::Task<void> start(std::vector<std::string> openedFiles);
 
     std::unique_ptr<ReportController> controller_;
     QWidget* mainWindow_ = nullptr;
