@@ -30,7 +30,7 @@ constexpr uint PrefersDark = 1;
 
 // The portal wraps the value in one or two variants, depending on the method.
 uint unwrapScheme(QVariant value) {
-    while (value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>())
+    while (value.userType() == qMetaTypeId<QDBusVariant>())
         value = value.value<QDBusVariant>().variant();
     return value.toUInt();
 }
@@ -62,9 +62,13 @@ public:
     explicit ColourSchemeFollower(QWidget& window) : QObject(&window), window_(window) {}
 
 public slots:
-    void settingChanged(const QString& group, const QString& key, const QDBusVariant& value) {
-        if (group == QLatin1String(AppearanceNamespace) && key == QLatin1String(ColourSchemeKey))
-            setThemeVariant(window_, unwrapScheme(value.variant()));
+    // Takes the whole message: a QDBusVariant parameter would need its type registered by name
+    // before the connection is made, or the connection silently fails.
+    void settingChanged(const QDBusMessage& message) {
+        const auto arguments = message.arguments();
+        if (arguments.size() == 3 && arguments[0].toString() == QLatin1String(AppearanceNamespace) &&
+            arguments[1].toString() == QLatin1String(ColourSchemeKey))
+            setThemeVariant(window_, unwrapScheme(arguments[2]));
     }
 
 private:
@@ -84,7 +88,7 @@ void followColourScheme(QWidget& window) {
     if (!bus.isConnected()) return;
     auto* follower = new ColourSchemeFollower(window);
     bus.connect(PortalService, PortalPath, SettingsInterface, "SettingChanged", follower,
-                SLOT(settingChanged(QString, QString, QDBusVariant)));
+                SLOT(settingChanged(QDBusMessage)));
     // Asked without waiting: a desktop without the portal must not hold up the window. Without an
     // answer the title bar stays as the window manager draws it.
     auto read = QDBusMessage::createMethodCall(PortalService, PortalPath, SettingsInterface, "Read");
