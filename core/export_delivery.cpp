@@ -42,7 +42,7 @@ QCoro::Task<bool> saveBytesAs(FileDialogs& dialogs, std::string fileName, QByteA
 }
 
 QCoro::Task<void> exportPdf(AppController<Report>& controller, FileDialogs& dialogs,
-                            ExportScreen screen) {
+                            ActionScreen screen) {
     if (controller.busy) co_return;
     const bool valid = controller.validate();
     if (!screen.isOpen() || !valid) co_return;
@@ -71,7 +71,7 @@ QCoro::Task<void> exportPdf(AppController<Report>& controller, FileDialogs& dial
 }
 
 QCoro::Task<void> exportCsv(AppController<Report>& controller, FileDialogs& dialogs,
-                            ExportScreen screen) {
+                            ActionScreen screen) {
     if (!controller.validate()) co_return;
     const std::string csv = CsvReportWriter{}.write(controller.report);
     bool written = false;

@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "calendar.h"
 #include "money.h"
 #include "pdf_images.h"
 #include "pdf_info.h"

@@ -30,8 +30,8 @@ ReportEditor::ReportEditor(ReportController& controller, QWidget* parent)
     auto* report = section("Report");
     auto* pairs = new QGridLayout(report);
     pairs->setHorizontalSpacing(12);
-    pairs->addWidget(boundField("Report number", 40, &Report::reportNumber), 0, 0);
-    pairs->addWidget(boundField("Employee", 120, &Report::employee), 0, 1);
+    pairs->addWidget(boundField("Report number", int(ReportNumberLimit), &Report::reportNumber), 0, 0);
+    pairs->addWidget(boundField("Employee", int(NameLimit), &Report::employee), 0, 1);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);

@@ -1,7 +1,6 @@
 #include "app_root.h"
 #include "languages.h"
 
-#include "asset_bundle.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -22,7 +21,6 @@ QString editorTitle(const QWidget& root) {
 
 TEST(AppRoot, RebuildsTheWindowInTheChosenLanguageAndDirection) {
     QStandardPaths::setTestModeEnabled(true);  // the controller's store stays out of the user's folder
-    setAssetRoot(CW_TEST_ASSET_DIR);
     AppRoot root;
     EXPECT_EQ(editorTitle(root), "Expense reports from receipt photos");
 

@@ -1,0 +1,33 @@
+#include "icons.h"
+
+#include "asset_bundle.h"
+
+#include <QPainter>
+#include <QPixmap>
+#include <QSvgRenderer>
+
+#include <string>
+
+namespace cw {
+
+QIcon themedIcon(std::string_view name, const QColor& color) {
+    const auto svg = readAsset("assets/icons/" + std::string(name) + ".svg");
+    if (!svg) return {};
+    QSvgRenderer renderer(QByteArray::fromStdString(*svg));
+    if (!renderer.isValid()) return {};
+    QIcon icon;
+    // Rendered at the sizes the screens use, twice over for high-density screens.
+    for (const int size : {16, 20, 24, 32, 40, 48, 64}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        renderer.render(&painter);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(pixmap.rect(), color);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+}  // namespace cw
