@@ -87,7 +87,9 @@ void followColourScheme(QWidget& window) {
     auto bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
     auto* follower = new ColourSchemeFollower(window);
-    bus.connect(PortalService, PortalPath, SettingsInterface, "SettingChanged", follower,
+    // Any sender: naming the portal's service would make Qt ask the bus for its owner and wait
+    // for the answer, and a bus that never answers would hold up the window.
+    bus.connect(QString(), PortalPath, SettingsInterface, "SettingChanged", follower,
                 SLOT(settingChanged(QDBusMessage)));
     // Asked without waiting: a desktop without the portal must not hold up the window. Without an
     // answer the title bar stays as the window manager draws it.
