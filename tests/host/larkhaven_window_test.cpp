@@ -214,6 +214,11 @@ TEST_F(LarkhavenWindow, OpensAtItsPlaceScaledByTheScreenWithItsIconAndEndsWithZe
     // No settings portal on this bus: the window still opens and the title bar is left alone.
     start({"QT_SCALE_FACTOR=1.5"});
     EXPECT_EQ(x.geometry(*window), QRect(15, 15, 1920, 1080));
+    // Transparent until its first frame (for compositing window managers), opaque after it.
+    EXPECT_TRUE(waitUntil([&] {
+        const auto opacity = x.property(*window, "_NET_WM_WINDOW_OPACITY");
+        return !opacity || *opacity == QByteArray(4, '\xff');
+    }));
     const auto icon = x.property(*window, "_NET_WM_ICON");
     ASSERT_TRUE(icon && icon->size() > 8);
     const auto* words = reinterpret_cast<const quint32*>(icon->constData());
