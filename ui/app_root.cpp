@@ -36,8 +36,8 @@ void applyLanguageToApplication(const LanguageOption& language) {
 
 }  // namespace
 
-AppRoot::AppRoot(std::vector<std::string> openedFiles, QWidget* parent)
-    : QWidget(parent), controller_(std::make_unique<ReportController>(reportSettings())) {
+AppRoot::AppRoot(const PluginRegistry& plugins, std::vector<std::string> openedFiles, QWidget* parent)
+    : QWidget(parent), plugins_(plugins), controller_(std::make_unique<ReportController>(reportSettings())) {
     // Not awaited: the window opens with the empty report and the stored draft replaces it.
     start(std::move(openedFiles));
     registerInterfaceFonts();
@@ -69,7 +69,7 @@ void AppRoot::buildMainWindow() {
         mainWindow_->hide();
         mainWindow_->deleteLater();
     }
-    mainWindow_ = new MainWindow(*controller_);
+    mainWindow_ = new MainWindow(*controller_, plugins_);
     layout()->addWidget(mainWindow_);
 }
 

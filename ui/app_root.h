@@ -2,6 +2,7 @@
 // window inside the language scope, which builds the window anew whenever the language changes.
 #pragma once
 
+#include "plugin_registry.h"
 #include "report_controller.h"
 
 #include <QWidget>
@@ -17,14 +18,17 @@ namespace cw {
 class AppRoot : public QWidget {
 public:
     // Creates the controller and starts restoring the stored draft without waiting for it; the
-    // files the program was opened with are added as receipts once the draft is back.
-    explicit AppRoot(std::vector<std::string> openedFiles = {}, QWidget* parent = nullptr);
+    // files the program was opened with are added as receipts once the draft is back. The host's
+    // services reach every main window built from here; the registry outlives the view.
+    explicit AppRoot(const PluginRegistry& plugins, std::vector<std::string> openedFiles = {},
+                     QWidget* parent = nullptr);
     ~AppRoot() override;
 
 private:
     void buildMainWindow();
     QCoro::Task<void> start(std::vector<std::string> openedFiles);
 
+    const PluginRegistry& plugins_;
     std::unique_ptr<ReportController> controller_;
     QWidget* mainWindow_ = nullptr;
 };

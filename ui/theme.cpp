@@ -65,6 +65,10 @@ QString styleSheet(const ThemePalette& p) {
             border-radius: 6px; background: %2; color: %4; }
         QLineEdit:focus, QPlainTextEdit:focus, QComboBox:focus { border: 2px solid %6; }
         QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }
+        #outlinedButton { min-height: 36px; padding: 0 14px; border: 1px solid %3; border-radius: 8px;
+            background: transparent; color: %6; font-weight: 600; }
+        #textButton { min-height: 36px; padding: 0 8px; border: none; background: transparent; color: %6;
+            font-weight: 600; }
     )css")
         .arg(c(p.background), c(p.surface), c(p.border), c(p.text), c(p.mutedText), c(p.brand),
              c(BadgeColor));

@@ -1,5 +1,6 @@
 // Files the program is opened with become receipts of the restored draft.
 #include "app_root.h"
+#include "plugin_registry.h"
 #include "report_controller.h"
 #include "test_pdfs.h"
 
@@ -38,7 +39,8 @@ TEST(OpenedReceipts, AreAddedToTheRestoredDraftThroughTheIntake) {
     file.write(test::textPdf({"CAFE LUMEN", "2024-03-05", "Latte 4.50", "TOTAL 4.50"}));
     file.close();
 
-    AppRoot root({receipt.toStdString()});
+    PluginRegistry plugins;
+    AppRoot root(plugins, {receipt.toStdString()});
     Report draft;
     QDeadlineTimer deadline(20000);
     while (!deadline.hasExpired() && (draft = storedDraft()).items.empty()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
