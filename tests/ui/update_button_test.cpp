@@ -2,6 +2,7 @@
 
 #include "download_server.h"
 #include "plugin_registry.h"
+#include "theme.h"
 #include "update_check.h"
 
 #include <QDialog>
@@ -58,10 +59,14 @@ TEST(UpdateButton, ShowsOnlyANewerVersionAndOffersItsInstaller) {
         EXPECT_EQ(buttons[i]->text(), "Update");
     }
 
-    // A top bar built again shows the known answer at once and asks nothing more.
-    UpdateButton rebuilt(plugins, "line-break", server.base());
+    // A top bar built again shows the known answer at once and asks nothing more; in orange.
+    QWidget bar;
+    bar.setStyleSheet(styleSheet(themePalette(ThemeMode::Light)));
+    auto& rebuilt = *new UpdateButton(plugins, "line-break", server.base(), &bar);
     EXPECT_FALSE(rebuilt.isHidden());
     EXPECT_EQ(server.requests("/downloads/line-break.version"), 1);
+    rebuilt.ensurePolished();
+    EXPECT_EQ(rebuilt.palette().color(QPalette::ButtonText), themePalette(ThemeMode::Light).update);
 
     QPointer<QDialog> dialog = rebuilt.openDialog();
     EXPECT_EQ(dialog->windowTitle(), "Update available");
