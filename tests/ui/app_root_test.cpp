@@ -1,8 +1,17 @@
 #include "app_root.h"
+#include "language_menu.h"
 #include "languages.h"
+#include "plugin_registry.h"
+#include "string_table.h"
 
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QLabel>
 #include <QStandardPaths>
 #include <QTest>
@@ -10,6 +19,8 @@
 #include <qcoro/qcorotask.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace cw {
 namespace {
@@ -39,6 +50,48 @@ TEST(AppRoot, RebuildsTheWindowInTheChosenLanguageAndDirection) {
     EXPECT_EQ(editorTitle(root), "Expense reports from receipt photos");
     // The root's controller restores the draft and renders the preview without being awaited;
     // both end before the root goes, so neither resumes on a controller that is gone.
+    QTest::qWait(1500);
+}
+
+QScrollBar* editorScroll(const QWidget& root) {
+    return root.findChild<QWidget*>("reportEditor")->findChild<QScrollArea*>()->verticalScrollBar();
+}
+
+TEST(AppRoot, ALanguageChosenInTheMenuKeepsTheReportThePlaceAndTheWindowSize) {
+    QStandardPaths::setTestModeEnabled(true);
+    PluginRegistry plugins;
+    AppRoot root(plugins);
+    root.resize(1000, 480);
+    root.show();
+    root.findChild<QAbstractButton*>("textButton")->click();  // "Sample", the top bar's one text button
+    QTest::qWait(100);
+    ASSERT_GT(editorScroll(root)->maximum(), 100);
+    editorScroll(root)->setValue(100);
+
+    auto* menu = root.findChild<LanguageMenu*>();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->toolTip(), "Language");
+    const auto choices = menu->menu()->actions();
+    // The rows are 48 high, as the theme draws them.
+    EXPECT_EQ(menu->menu()->actionGeometry(choices.front()).height(), 48);
+    const auto urdu = std::find_if(choices.begin(), choices.end(), [](QAction* a) { return a->data() == "ur"; });
+    (*urdu)->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTest::qWait(50);
+
+    EXPECT_EQ(editorTitle(root), translate("Expense reports from receipt photos"));
+    EXPECT_EQ(editorTitle(root), QString::fromUtf8("رسیدوں کی تصاویر سے اخراجات کی رپورٹ"));
+    EXPECT_TRUE(root.isRightToLeft());
+    EXPECT_EQ(root.size(), QSize(1000, 480));
+    EXPECT_EQ(editorScroll(root)->value(), 100);
+    QStringList values;
+    for (const auto* edit : root.findChildren<QLineEdit*>()) values << edit->text();
+    EXPECT_TRUE(values.contains("Sana Qureshi"));
+    const auto rebuilt = root.findChild<LanguageMenu*>()->menu()->actions();
+    EXPECT_TRUE(std::find_if(rebuilt.begin(), rebuilt.end(), [](QAction* a) { return a->isChecked(); }) != rebuilt.end());
+    EXPECT_EQ((*std::find_if(rebuilt.begin(), rebuilt.end(), [](QAction* a) { return a->isChecked(); }))->data(), "ur");
+
+    QCoro::waitFor(applyLanguage("en"));
     QTest::qWait(1500);
 }
 
