@@ -7,7 +7,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace cw {
@@ -43,10 +42,8 @@ QWidget* topBar() {
 }  // namespace
 
 MainWindow::MainWindow(ReportController& controller, QWidget* parent) : QWidget(parent) {
-    auto* scroller = new QScrollArea;
-    scroller->setWidgetResizable(true);
-    scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setWidget(new ReportEditor(controller));
+    static SystemFileDialogs dialogs;
+    auto* editor = new ReportEditor(controller, dialogs, [](const std::string&) {});
 
     setObjectName("mainWindow");
     setAttribute(Qt::WA_StyledBackground);
@@ -55,7 +52,7 @@ MainWindow::MainWindow(ReportController& controller, QWidget* parent) : QWidget(
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(topBar());
-    layout->addWidget(scroller);
+    layout->addWidget(editor);
 }
 
 }  // namespace cw
