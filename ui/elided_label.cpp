@@ -40,24 +40,21 @@ QStringList ElidedLabel::linesFor(int width) const {
     return lines;
 }
 
-int ElidedLabel::heightForWidth(int width) const {
-    const auto lines = static_cast<int>(std::max<qsizetype>(1, linesFor(width).size()));
-    return lines * fontMetrics().lineSpacing();
-}
-
 QSize ElidedLabel::sizeHint() const {
-    return {fontMetrics().horizontalAdvance(text_), heightForWidth(std::max(1, width()))};
+    return {fontMetrics().horizontalAdvance(text_), maxLines_ * fontMetrics().lineSpacing()};
 }
 
-QSize ElidedLabel::minimumSizeHint() const { return {0, fontMetrics().lineSpacing()}; }
+QSize ElidedLabel::minimumSizeHint() const { return {0, maxLines_ * fontMetrics().lineSpacing()}; }
 
 void ElidedLabel::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));
     const QRect area = contentsRect();
-    int y = area.top();
-    for (const QString& line : shownLines()) {
+    const QStringList lines = shownLines();
+    // Fewer lines than room for stand in the middle.
+    int y = area.top() + (area.height() - static_cast<int>(lines.size()) * fontMetrics().lineSpacing()) / 2;
+    for (const QString& line : lines) {
         painter.drawText(QRect(area.left(), y, area.width(), fontMetrics().lineSpacing()),
                          QStyle::visualAlignment(layoutDirection(), Qt::AlignLeading) | Qt::AlignVCenter, line);
         y += fontMetrics().lineSpacing();

@@ -1,5 +1,6 @@
 // A text of at most a few lines that takes the width it is given and cuts what does not fit with
-// an ellipsis at the end of its last line.
+// an ellipsis at the end of its last line. It always keeps the height of all its lines, so a
+// change of text or width never reflows the form around it.
 #pragma once
 
 #include <QFrame>
@@ -20,8 +21,6 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

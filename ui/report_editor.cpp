@@ -2,7 +2,7 @@
 
 #include "choice_field.h"
 #include "date_field.h"
-#include "expense_editor.h"
+#include "expense_card_list.h"
 #include "export_delivery.h"
 #include "icons.h"
 #include "intake.h"
@@ -165,10 +165,8 @@ ReportEditor::ReportEditor(ReportController& controller, FileDialogs& dialogs,
     connect(typeOneIn_, &QPushButton::clicked, this, [this] { controller_.addExpense(); });
     expenses->addWidget(new SwitchingRow(SwitchingRow::Rule::Fits, {addReceipts_, typeOneIn_}));
     expenses->addWidget(hint("Photos or PDFs of receipts. Pictures are added to the report while the app is open."));
-    cardsLayout_ = new QVBoxLayout;
-    cardsLayout_->setContentsMargins(0, 0, 0, 0);
-    cardsLayout_->setSpacing(8);
-    expenses->addLayout(cardsLayout_);
+    cards_ = new ExpenseCardList(controller_, *scroll_);
+    expenses->addWidget(cards_);
 
     // Exchange rates
     QVBoxLayout* rates = nullptr;
@@ -284,7 +282,7 @@ void ReportEditor::redraw() {
     if (controller_.revision != shownRevision_) {
         shownRevision_ = controller_.revision;
         refreshFields();
-        structureChanged = syncCards();
+        structureChanged = cards_->sync();
     }
 
     // Derived values follow every keystroke.
@@ -318,24 +316,6 @@ void ReportEditor::refreshFields() {
         const std::string* rate = findRate(report, code);
         field->setValue(rate ? *rate : std::string());
     }
-}
-
-bool ReportEditor::syncCards() {
-    const auto count = controller_.report.items.size();
-    const bool changed = cards_.size() != count;
-    while (cards_.size() > count) {
-        // Not deleted at once: the last card's own remove button may be what is running now.
-        cards_.back()->hide();
-        cards_.back()->deleteLater();
-        cards_.pop_back();
-    }
-    while (cards_.size() < count) {
-        auto* card = new ExpenseCard(controller_);
-        cardsLayout_->addWidget(card);
-        cards_.push_back(card);
-    }
-    for (std::size_t i = 0; i < count; ++i) cards_[i]->bind(static_cast<int>(i));
-    return changed;
 }
 
 bool ReportEditor::syncRateFields() {
@@ -414,7 +394,7 @@ void ReportEditor::updateTabOrder() {
         }
     }
     order << reportCurrency_->combo() << addReceipts_ << typeOneIn_;
-    for (auto* card : cards_) order << card->focusOrder();
+    order << cards_->focusOrder();
     for (const auto& [code, field] : rateFields_) order << field->edit();
     order << advance_->edit() << notes_->edit() << savePdf_ << saveCsv_;
     for (qsizetype i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);

@@ -29,7 +29,7 @@ namespace cw {
 
 class ChoiceField;
 class DateField;
-class ExpenseCard;
+class ExpenseCardList;
 class NotesField;
 class ProblemBanner;
 class SwitchingRow;
@@ -51,6 +51,7 @@ public:
     void exportCsv();
 
     QScrollArea* scrollArea() const { return scroll_; }
+    ExpenseCardList* cards() const { return cards_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -60,8 +61,6 @@ private:
     void redraw();
     // Every field and card takes the report's values: the report was replaced or reshaped.
     void refreshFields();
-    // One card per expense, reused across revisions; true when cards were added or removed.
-    bool syncCards();
     // One rate field per foreign currency; true when fields were added or removed.
     bool syncRateFields();
     void syncCategoryRows();
@@ -95,8 +94,7 @@ private:
     QLabel* progressLine_ = nullptr;
     QPushButton* addReceipts_ = nullptr;
     QPushButton* typeOneIn_ = nullptr;
-    QVBoxLayout* cardsLayout_ = nullptr;
-    std::vector<ExpenseCard*> cards_;
+    ExpenseCardList* cards_ = nullptr;
 
     QFrame* ratesSection_ = nullptr;
     QVBoxLayout* ratesLayout_ = nullptr;

@@ -40,6 +40,9 @@ const QString Warning = "Please check: the receipt was hard to read.";
 
 class CardTest : public EditorTest {
 protected:
+    // Tall enough that every card of these few lines is in view and made.
+    CardTest() { editor->resize(540, 3000); }
+
     void writeFile(const QString& name, const QByteArray& bytes) {
         QFile out(files.filePath(name));
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));

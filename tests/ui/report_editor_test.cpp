@@ -2,6 +2,7 @@
 #include "csv_report.h"
 #include "date_field.h"
 #include "editor_fixture.h"
+#include "expense_card_list.h"
 #include "expense_editor.h"
 #include "problem_banner.h"
 
@@ -198,8 +199,28 @@ TEST_F(EditorTest, TypeOneInStopsAtTwoHundredExpensesWithABanner) {
     settle();
     EXPECT_EQ(controller.report.items.size(), 200u);
     EXPECT_TRUE(sectionShown(*editor, "Expenses (200)"));
-    EXPECT_EQ(editor->findChildren<ExpenseCard*>().size(), 200);
     EXPECT_TRUE(banners(*editor).isEmpty());
+    // Only the cards in view are made; the others appear as they scroll in or take the focus.
+    const auto made = [&] { return editor->findChildren<ExpenseCard*>().size(); };
+    EXPECT_LT(made(), 20);
+    auto* bar = editor->scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return named<QWidget>(*editor, "200 Typed in"); }, 2000));
+    const auto afterScroll = made();
+    EXPECT_LT(afterScroll, 40);
+    bar->setValue(bar->maximum() / 2);
+    settle();
+    QWidget* blank = nullptr;
+    for (auto* place : editor->cards()->focusOrder()) {
+        if (!dynamic_cast<ExpenseCard*>(place->parentWidget()) && place->focusPolicy() == Qt::TabFocus) blank = place;
+    }
+    ASSERT_TRUE(blank);
+    const QString position = blank->accessibleName();
+    blank->setFocus(Qt::TabFocusReason);
+    settle();
+    auto* card = named<ExpenseCard>(*editor, position + " Typed in");
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(card->isAncestorOf(QApplication::focusWidget()) || !editor->isActiveWindow());
 
     button("Type one in")->click();
     EXPECT_EQ(controller.report.items.size(), 200u);
