@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "add_receipts.h"
 #include "asset_bundle.h"
 #include "image_codec.h"
 #include "intake.h"
@@ -127,7 +128,8 @@ int run(const QDir& dir) {
     clock.start();
     lastCpu = threadCpuNanoseconds();
     heartbeat.start();
-    QCoro::waitFor(cw::addReceiptsAction(controller, dialogs, [&](const std::string& text) { notice = text; }));
+    QCoro::waitFor(cw::addReceiptsAction(
+        controller, dialogs, {[] { return true; }, [&](const std::string& text) { notice = text; }}));
     heartbeat.stop();
     const double seconds = clock.nsecsElapsed() / 1e9;
 

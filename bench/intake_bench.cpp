@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "add_receipts.h"
 #include "asset_bundle.h"
 #include "intake.h"
 #include "report_settings.h"

@@ -93,6 +93,27 @@ void SampleReport(benchmark::State& state) {
 }
 BENCHMARK(SampleReport)->Unit(benchmark::kMillisecond);
 
+// The sample report with its names typed in the scripts of the interface's languages: shaping
+// with the fallback faces, and a Chinese, a Japanese and a Korean face embedded as subsets.
+void TypedScriptsReport(benchmark::State& state) {
+    Report report = makeSample();
+    const char* vendors[] = {"مطعم الريف", "کراچی ہوٹل", "दिल्ली होटल", "ঢাকা রেস্তোরাঁ", "北京饭店",
+                             "東京のホテル", "서울 호텔", "Гостиница Москва", "Nhà hàng Phở Hà Nội"};
+    report.employee = "محمد العلي";
+    const Expense first = report.items[0];
+    report.items.clear();
+    for (const char* vendor : vendors) {
+        Expense expense = first;
+        expense.id = newExpenseId();
+        expense.vendor = vendor;
+        report.items.push_back(expense);
+    }
+    qsizetype size = 0;
+    for (auto _ : state) size = renderReportPdf(report, fonts(), {}).size();
+    state.counters["KB"] = static_cast<double>(size) / 1e3;
+}
+BENCHMARK(TypedScriptsReport)->Unit(benchmark::kMillisecond);
+
 void TwoHundredReceipts(benchmark::State& state) {
     const ManyReceipts& many = manyReceipts();
     qsizetype size = 0;

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "add_receipts.h"
 #include "app_controller.h"
 #include "asset_bundle.h"
 #include "intake.h"

@@ -4,22 +4,20 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QCoro/QCoroTask>
 
 #include <cstdio>
 #include <optional>
-#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "app_controller.h"
+#include "add_receipts.h"
 #include "command.h"
 #include "file_dialogs.h"
 #include "intake.h"
 #include "report_file.h"
 #include "report_model.h"
-#include "report_settings.h"
 
 namespace cw::cli {
 namespace {
@@ -45,72 +43,61 @@ std::optional<ReadArguments> parseArguments(std::span<const std::string> args) {
     return parsed;
 }
 
-// The files named on the command line stand in for the ones the dialog would give.
-class GivenFiles final : public FileDialogs {
-public:
-    explicit GivenFiles(std::vector<std::string> paths) : paths_(std::move(paths)) {}
+using Pictures = std::vector<std::pair<std::string, QByteArray>>;
 
-    QCoro::Task<std::vector<PickedFile>> open(bool, std::vector<std::string>) override {
-        std::vector<PickedFile> files;
-        for (const auto& path : paths_) files.push_back(pickedFileAt(path));
-        co_return files;
-    }
-    QCoro::Task<bool> save(std::string, std::string, std::string, QByteArray) override {
-        co_return false;
-    }
-
-private:
-    std::vector<std::string> paths_;
-};
-
-bool writePictures(const AppController<Report>& controller, const std::set<std::string>& before,
-                   const std::string& folder) {
+bool writePictures(const Pictures& pictures, const std::string& folder) {
     const QDir dir(QString::fromStdString(folder));
     if (!dir.mkpath(QStringLiteral("."))) return false;
-    for (const auto& [id, jpeg] : controller.receiptPictures) {
-        if (before.contains(id)) continue;
+    for (const auto& [id, jpeg] : pictures) {
         QFile out(dir.filePath(QString::fromStdString(id) + QStringLiteral(".jpg")));
         if (!out.open(QIODevice::WriteOnly) || out.write(jpeg) != jpeg.size()) return false;
     }
     return true;
 }
 
-QCoro::Task<int> readReceipts(ReadArguments arguments, AppController<Report>* controller) {
-    GivenFiles given(arguments.files);
+// The files named on the command line are read as the dialog's choice would be, with the same
+// limits and messages.
+QCoro::Task<int> readReceipts(ReadArguments arguments, Report report) {
+    std::vector<PickedFile> picked;
+    for (const auto& path : arguments.files) picked.push_back(pickedFileAt(path));
     std::vector<ReceiptFile> files;
     try {
-        auto picking = pickReceiptFiles(given, MaxPickBytes);
+        auto picking = readPickedReceipts(std::move(picked), MaxPickBytes);
         files = co_await std::move(picking);
     } catch (const std::exception& refused) {
         std::fprintf(stderr, "%s\n", refused.what());
         co_return ExitUsage;
     }
 
-    std::set<std::string> picturesBefore;
-    for (const auto& entry : controller->receiptPictures) picturesBefore.insert(entry.first);
-    controller->addListener([controller, shown = std::string()]() mutable {
-        if (controller->progressText.empty() || controller->progressText == shown) return;
-        shown = controller->progressText;
-        std::fprintf(stderr, "%s\n", shown.c_str());
-    });
-
     int added = 0;
+    Pictures pictures;
+    std::vector<std::string> problems;
+    const ReceiptBatchTarget target{
+        [&report] { return roomForExpenses(report); },
+        [&report, &pictures, &added](ReceiptLine line) {
+            if (line.picture) pictures.emplace_back(line.expense.id, std::move(*line.picture));
+            report.items.push_back(std::move(line.expense));
+            ++added;
+        },
+        [&problems](std::string problem) { problems.push_back(std::move(problem)); },
+        [](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); },
+    };
     std::optional<std::string> endedBy;
     try {
-        auto reading = addReceipts(*controller, std::move(files));
-        added = co_await std::move(reading);
+        auto reading = readReceiptBatch(std::move(files), report.reportCurrency, target);
+        co_await std::move(reading);
     } catch (const std::exception& failure) {
         endedBy = failure.what();
     }
 
     Json out = Json::object();
     out["added"] = added;
-    out["problems"] = controller->errorText ? Json(*controller->errorText) : Json(nullptr);
+    out["problems"] = problems.empty() ? Json(nullptr) : Json(problemBanner(problems));
     out["notice"] = added > 0 && !endedBy ? Json(receiptsReadNotice(added)) : Json(nullptr);
-    out["report"] = toJson(controller->report);
+    out["report"] = toJson(report);
     std::printf("%s\n", out.dump().c_str());
 
-    if (arguments.pictures && !writePictures(*controller, picturesBefore, *arguments.pictures)) {
+    if (arguments.pictures && !writePictures(pictures, *arguments.pictures)) {
         std::fprintf(stderr, "The pictures could not be written to %s.\n",
                      arguments.pictures->c_str());
         co_return ExitCheckFailed;
@@ -132,15 +119,8 @@ int runRead(std::span<const std::string> args) {
     char name[] = "claimwright";
     char* argv[] = {name, nullptr};
     QCoreApplication application(argc, argv);
-
-    // The controller keeps its drafts in a folder of its own that goes away with the command, so
-    // reading receipts from the command line never touches the application's stored report.
-    const QTemporaryDir storeRoot;
-    AppController<Report> controller(reportSettings(), storeRoot.path().toStdString());
-    if (arguments->report) {
-        controller.report = readReport(*arguments->report);
-    }
-    return QCoro::waitFor(readReceipts(*arguments, &controller));
+    Report report = arguments->report ? readReport(*arguments->report) : makeEmpty();
+    return QCoro::waitFor(readReceipts(*arguments, std::move(report)));
 }
 
 const Registration reg{"read", "[--report REPORT.json] [--pictures DIR] FILE...", &runRead};

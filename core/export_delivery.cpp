@@ -25,7 +25,8 @@ std::string extensionOf(const std::string& fileName) {
 QByteArray renderReportPdf(const Report& report, const ReportFonts& fonts,
                            const ReceiptPictures& pictures) {
     const PdfReportBuilder builder(
-        {view(fonts.regular), view(fonts.semibold), view(fonts.bold), view(fonts.extrabold)},
+        {view(fonts.regular), view(fonts.semibold), view(fonts.bold), view(fonts.extrabold),
+         fonts.fallbacks},
         [&pictures](const std::string& id) -> std::optional<std::string_view> {
             const auto found = pictures.find(id);
             if (found == pictures.end()) return std::nullopt;
@@ -42,7 +43,7 @@ QCoro::Task<bool> saveBytesAs(FileDialogs& dialogs, std::string fileName, QByteA
 }
 
 QCoro::Task<void> exportPdf(AppController<Report>& controller, FileDialogs& dialogs,
-                            ExportScreen screen) {
+                            ActionScreen screen) {
     if (controller.busy) co_return;
     const bool valid = controller.validate();
     if (!screen.isOpen() || !valid) co_return;
@@ -71,7 +72,7 @@ QCoro::Task<void> exportPdf(AppController<Report>& controller, FileDialogs& dial
 }
 
 QCoro::Task<void> exportCsv(AppController<Report>& controller, FileDialogs& dialogs,
-                            ExportScreen screen) {
+                            ActionScreen screen) {
     if (!controller.validate()) co_return;
     const std::string csv = CsvReportWriter{}.write(controller.report);
     bool written = false;

@@ -6,9 +6,9 @@
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 
-#include <functional>
 #include <string>
 
+#include "action_screen.h"
 #include "app_controller.h"
 #include "file_dialogs.h"
 #include "report_model.h"
@@ -21,13 +21,6 @@ namespace cw {
 QByteArray renderReportPdf(const Report& report, const ReportFonts& fonts,
                            const ReceiptPictures& pictures);
 
-// The screen that started an export: whether it is still open, and how it shows a short notice
-// (the English text, translated by the screen) at the bottom of the window.
-struct ExportScreen {
-    std::function<bool()> isOpen;
-    std::function<void(const std::string& text)> showNotice;
-};
-
 // Asks where to save `bytes` (title "Save File", the proposed name, its extension added to a
 // name typed without one, replacing a file only after the user agreed) and writes them there
 // through a temporary file in the same folder, so a failed write leaves an older file whole.
@@ -39,11 +32,11 @@ QCoro::Task<bool> saveBytesAs(FileDialogs& dialogs, std::string fileName, QByteA
 // cancelled dialog keeps the history entry and shows nothing; any other failure ends the export
 // silently with busy cleared. Does nothing while busy.
 QCoro::Task<void> exportPdf(AppController<Report>& controller, FileDialogs& dialogs,
-                            ExportScreen screen);
+                            ActionScreen screen);
 
 // Check, write the CSV text of the current report, confirm with "CSV saved.". Neither the
 // history nor busy is touched.
 QCoro::Task<void> exportCsv(AppController<Report>& controller, FileDialogs& dialogs,
-                            ExportScreen screen);
+                            ActionScreen screen);
 
 }  // namespace cw

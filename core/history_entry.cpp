@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "calendar.h"
+
 namespace cw {
 namespace {
 
@@ -55,11 +57,11 @@ std::string formatSavedAt(LocalDateTime time) {
     const hh_mm_ss clock{time - day};
     const auto micros = clock.subseconds().count();
     char text[40];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03d", int(date.year()),
-                  unsigned(date.month()), unsigned(date.day()), int(clock.hours().count()),
+    std::snprintf(text, sizeof text, "T%02d:%02d:%02d.%03d", int(clock.hours().count()),
                   int(clock.minutes().count()), int(clock.seconds().count()),
                   int(micros / 1000));
-    std::string result = text;
+    std::string result =
+        isoDate({int(date.year()), int(unsigned(date.month())), int(unsigned(date.day()))}) + text;
     if (micros % 1000 != 0) {
         std::snprintf(text, sizeof text, "%03d", int(micros % 1000));
         result += text;
@@ -74,9 +76,10 @@ std::optional<LocalDateTime> parseDateTime(std::string_view text) {
     const auto mo = digits(text, at, 2);
     if (extended && !skip(text, at, '-')) return std::nullopt;
     const auto d = digits(text, at, 2);
-    if (!y || !mo || !d || *mo < 1 || *mo > 12 || *d < 1 || *d > 31) return std::nullopt;
-    // A day past the end of its month carries into the next, as dates do elsewhere.
-    auto time = LocalDateTime{local_days{year{*y} / *mo / 1} + days{*d - 1}};
+    if (!y || !mo || !d) return std::nullopt;
+    const std::optional<CalendarDate> date = rolledDate(*y, *mo, *d);
+    if (!date) return std::nullopt;
+    auto time = LocalDateTime{local_days{year{date->year} / date->month / date->day}};
     if (at == text.size()) return time;
 
     if (text[at] != 'T' && text[at] != 't' && text[at] != ' ') return std::nullopt;

@@ -14,7 +14,7 @@ namespace cw {
 namespace {
 
 const std::array<LanguageOption, 17>& options() {
-    static const std::array<LanguageOption, 17> list{{
+    static const std::array<LanguageOption, 17> Options{{
         {"en", "English", false},
         {"ar", "العربية", true},
         {"bn", "বাংলা", false},
@@ -33,7 +33,7 @@ const std::array<LanguageOption, 17>& options() {
         {"vi", "Tiếng Việt", false},
         {"zh", "中文", false},
     }};
-    return list;
+    return Options;
 }
 
 const LanguageOption* findOption(QStringView code) {
@@ -98,11 +98,11 @@ QCoro::Task<> applyLanguage(QString code) {
 
 QCoro::Task<> setLanguage(const PluginRegistry& plugins, QString code) {
     co_await applyLanguage(code);
-    co_await plugins.writeSecure(QString::fromLatin1(kLanguageKey), currentLanguage().code());
+    co_await plugins.writeSecure(QString::fromLatin1(LanguageKey), currentLanguage().code());
 }
 
 QCoro::Task<> loadLanguageAtStart(const PluginRegistry& plugins, QStringList preferredLocales) {
-    const auto stored = co_await plugins.readSecure(QString::fromLatin1(kLanguageKey));
+    const auto stored = co_await plugins.readSecure(QString::fromLatin1(LanguageKey));
     const QString code = stored ? *stored : systemLanguage(preferredLocales);
     co_await applyLanguage(code);
 }

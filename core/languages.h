@@ -23,7 +23,7 @@ struct LanguageOption {
 };
 
 // The secure-store key that remembers the language the user chose.
-inline constexpr auto kLanguageKey = "cv.lang.v1";
+inline constexpr auto LanguageKey = "cv.lang.v1";
 
 // The 17 languages in the order of the Language menu; English first.
 std::span<const LanguageOption> languageOptions();

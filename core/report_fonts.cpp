@@ -1,9 +1,11 @@
 #include "report_fonts.h"
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
 #include "asset_bundle.h"
+#include "fallback_fonts.h"
 
 namespace cw {
 
@@ -14,7 +16,14 @@ ReportFonts readReportFonts() {
         if (!bytes) throw std::runtime_error("missing font asset " + std::string(ReportFontKeys[i]));
         files[i] = QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size()));
     }
-    return {files[0], files[1], files[2], files[3]};
+    std::vector<std::string> fallbacks;
+    for (const std::string_view key : FallbackFontKeys) {
+        const auto path = assetPath(key);
+        if (!std::filesystem::is_regular_file(path))
+            throw std::runtime_error("missing font asset " + std::string(key));
+        fallbacks.push_back(path.string());
+    }
+    return {files[0], files[1], files[2], files[3], std::move(fallbacks)};
 }
 
 }  // namespace cw

@@ -1,8 +1,11 @@
-// The four Public Sans font files the PDF report is set in, read once from the asset bundle.
+// The four Public Sans font files the PDF report is set in, read once from the asset bundle, and
+// where the fallback faces for the scripts Public Sans lacks are.
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include <QByteArray>
 
@@ -21,9 +24,13 @@ struct ReportFonts {
     QByteArray semibold;
     QByteArray bold;
     QByteArray extrabold;
+    // Paths of the fallback files, in the order of FallbackFontKeys. They stay on disk: the CJK
+    // faces are tens of megabytes.
+    std::vector<std::string> fallbacks;
 };
 
-// Reads the four files; throws std::runtime_error naming the first asset that is missing.
+// Reads the four files and finds the fallbacks; throws std::runtime_error naming the first
+// asset that is missing.
 // Blocking file work: callers off the UI thread only.
 ReportFonts readReportFonts();
 

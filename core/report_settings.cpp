@@ -1,5 +1,6 @@
 #include "report_settings.h"
 
+#include "calendar.h"
 #include "export_delivery.h"
 #include "money.h"
 #include "numbering.h"
@@ -25,8 +26,8 @@ ProductSettings<Report> reportSettings() {
 
 template <class Doc>
 void AppController<Doc>::addExpense() {
-    if (report.items.size() >= MaxExpenses) {
-        errorText = "Up to 200 expenses per report.";
+    if (roomForExpenses(report) == 0) {
+        errorText = ExpenseLimitReached;
         notify();
         return;
     }

@@ -22,9 +22,9 @@ namespace {
 using Answer = std::optional<QString>;
 
 std::array<long long, 3> versionNumbers(QStringView version) {
-    static const QRegularExpression separators(QStringLiteral("[.+]"));
+    static const QRegularExpression Separators(QStringLiteral("[.+]"));
     std::array<long long, 3> numbers{};
-    const auto pieces = version.split(separators);
+    const auto pieces = version.split(Separators);
     for (qsizetype i = 0; i < pieces.size() && i < 3; ++i) {
         bool ok = false;
         const auto number = pieces[i].toLongLong(&ok);
@@ -37,9 +37,9 @@ QCoro::Task<Answer> askServer(QUrl versionFile) {
     QNetworkAccessManager network;
     QNetworkRequest request(versionFile);
     // The transfer limit only measures silence; the timer bounds a server that trickles.
-    request.setTransferTimeout(static_cast<int>(kUpdateTimeLimit.count()));
+    request.setTransferTimeout(static_cast<int>(UpdateTimeLimit.count()));
     std::unique_ptr<QNetworkReply> reply(network.get(request));
-    QTimer::singleShot(kUpdateTimeLimit, Qt::PreciseTimer, reply.get(), &QNetworkReply::abort);
+    QTimer::singleShot(UpdateTimeLimit, Qt::PreciseTimer, reply.get(), &QNetworkReply::abort);
     co_await reply.get();
     if (reply->error() != QNetworkReply::NoError) co_return std::nullopt;
     if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) co_return std::nullopt;

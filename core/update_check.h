@@ -25,7 +25,7 @@ bool isNewerVersion(QStringView candidate, QStringView running = runningVersion(
 QUrl versionFileUrl(const QString& base, const QString& slug);
 QUrl installerUrl(const QString& base, const QString& slug);
 
-inline constexpr std::chrono::milliseconds kUpdateTimeLimit{6000};
+inline constexpr std::chrono::milliseconds UpdateTimeLimit{6000};
 
 // The newer version the server names, or none: also when the base is empty, the server is
 // unreachable, answers other than 200 or not in UTF-8, or takes longer than the limit. The first

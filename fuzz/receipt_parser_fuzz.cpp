@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "calendar.h"
 #include "ecma_pattern.h"
 #include "receipt_parser.h"
 #include "report_model.h"

@@ -46,7 +46,7 @@ bool HostWindow::eventFilter(QObject* watched, QEvent* event) {
 
 QWidget* HostWindow::loadView() {
     QLibrary library(appLibrary_);
-    const auto entry = reinterpret_cast<AppEntry>(library.resolve(kAppEntryName));
+    const auto entry = reinterpret_cast<AppEntry>(library.resolve(AppEntryName));
     if (!entry) {
         std::fprintf(stderr, "larkhaven: cannot start %s: %s\n", qPrintable(appLibrary_), qPrintable(library.errorString()));
         return nullptr;

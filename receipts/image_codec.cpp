@@ -58,8 +58,8 @@ struct Reader {
 QSize checkedHeaderSize(QImageReader& reader) {
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty()) throw ImageCodecError("the picture header could not be read");
-    if (size.width() > kMaxImageSide || size.height() > kMaxImageSide ||
-        static_cast<long long>(size.width()) * size.height() > kMaxImagePixels) {
+    if (size.width() > MaxImageSide || size.height() > MaxImageSide ||
+        static_cast<long long>(size.width()) * size.height() > MaxImagePixels) {
         throw ImageCodecError("the picture's dimensions exceed the codec's maximum");
     }
     return size;
@@ -86,9 +86,9 @@ bool jpegIsComplete(const QByteArray& bytes) {
         if (marker == 0xD9) return false;
         const qsizetype length = (qsizetype(data[at + 2]) << 8) | data[at + 3];
         if (marker == 0xDA) {
-            static constexpr std::array<unsigned char, 2> eoi{0xFF, 0xD9};
+            static constexpr std::array<unsigned char, 2> EndOfImage{0xFF, 0xD9};
             const auto* scan = data + std::min(size, at + 2 + length);
-            return std::search(scan, data + size, eoi.begin(), eoi.end()) != data + size;
+            return std::search(scan, data + size, EndOfImage.begin(), EndOfImage.end()) != data + size;
         }
         at += 2 + length;
     }
@@ -96,10 +96,10 @@ bool jpegIsComplete(const QByteArray& bytes) {
 }
 
 int orientationFromExif(const unsigned char* data, std::size_t size) {
-    static constexpr std::string_view exifHeader{"Exif\0\0", 6};
+    static constexpr std::string_view ExifHeader{"Exif\0\0", 6};
     QByteArray payload;
-    if (size < exifHeader.size() || std::memcmp(data, exifHeader.data(), exifHeader.size()) != 0) {
-        payload.append(exifHeader.data(), qsizetype(exifHeader.size()));
+    if (size < ExifHeader.size() || std::memcmp(data, ExifHeader.data(), ExifHeader.size()) != 0) {
+        payload.append(ExifHeader.data(), qsizetype(ExifHeader.size()));
     }
     payload.append(reinterpret_cast<const char*>(data), qsizetype(size));
 
@@ -148,15 +148,15 @@ int exifOrientation(QImageIOHandler::Transformations transformation) {
 // for a small picture would make Qt refuse larger ones decoded elsewhere at the same time.
 void raiseQtAllocationLimit() {
     static const bool raised = [] {
-        constexpr long long largestDecode = kMaxImagePixels * 8;
-        QImageReader::setAllocationLimit(static_cast<int>(largestDecode / (1024 * 1024)) + 1);
+        constexpr long long LargestDecode = MaxImagePixels * 8;
+        QImageReader::setAllocationLimit(static_cast<int>(LargestDecode / (1024 * 1024)) + 1);
         return true;
     }();
     (void)raised;
 }
 
 void checkSize(int width, int height) {
-    if (width < 1 || height < 1 || width > kMaxImageSide || height > kMaxImageSide) {
+    if (width < 1 || height < 1 || width > MaxImageSide || height > MaxImageSide) {
         throw ImageCodecError("the requested size is outside the codec's range");
     }
 }

@@ -29,8 +29,8 @@ struct Image {
 
 // The largest picture the codec handles; the header of a larger one is refused with a message
 // that contains "exceed".
-inline constexpr int kMaxImageSide = 65535;
-inline constexpr long long kMaxImagePixels = 60'000'000;
+inline constexpr int MaxImageSide = 65535;
+inline constexpr long long MaxImagePixels = 60'000'000;
 
 // The format found in the first bytes, never in a name.
 std::optional<ImageFormat> findImageFormat(const QByteArray& bytes);

@@ -11,20 +11,22 @@
 namespace cw {
 namespace {
 
-constexpr long long kMaxOcrPixels = 50'000'000;
-constexpr const char* kTooLarge = "This image is too large (over 50 megapixels). Use a smaller photo or scan.";
+constexpr long long MaxOcrMegapixels = 50;
+constexpr long long MaxOcrPixels = MaxOcrMegapixels * 1'000'000;
+const std::string TooLarge = "This image is too large (over " + std::to_string(MaxOcrMegapixels) +
+                             " megapixels). Use a smaller photo or scan.";
 
 void checkImageSize(int width, int height) {
     if (width < 16 || height < 16) throw OcrError("This image is too small to read.");
-    if (static_cast<long long>(width) * height > kMaxOcrPixels) throw OcrError(kTooLarge);
+    if (static_cast<long long>(width) * height > MaxOcrPixels) throw OcrError(TooLarge);
 }
 
 int scaledSide(int side, double factor) { return std::max(1, static_cast<int>(std::lround(side * factor))); }
 
 QImage limitLongestSide(QImage image) {
     const int longer = std::max(image.width(), image.height());
-    if (longer <= kOcrMaxSide) return image;
-    const double factor = static_cast<double>(kOcrMaxSide) / longer;
+    if (longer <= OcrMaxSide) return image;
+    const double factor = static_cast<double>(OcrMaxSide) / longer;
     return resizeAreaAveraging(image, scaledSide(image.width(), factor), scaledSide(image.height(), factor));
 }
 
@@ -61,7 +63,7 @@ GrayImage preparePicture(const QByteArray& bytes) {
     try {
         header = readImageHeader(bytes);
     } catch (const ImageCodecError& error) {
-        if (std::strstr(error.what(), "exceed")) throw OcrError(kTooLarge);
+        if (std::strstr(error.what(), "exceed")) throw OcrError(TooLarge);
         headerRead = false;
     }
     if (headerRead) {
@@ -88,7 +90,7 @@ GrayImage preparePage(const OcrJob& job) {
         throw std::invalid_argument("gray pixels must be width x height bytes");
     }
     checkImageSize(job.width, job.height);
-    if (job.width <= kOcrMaxSide && job.height <= kOcrMaxSide) return GrayImage{pixels, job.width, job.height, job.resolution};
+    if (job.width <= OcrMaxSide && job.height <= OcrMaxSide) return GrayImage{pixels, job.width, job.height, job.resolution};
 
     const QImage limited = limitLongestSide(imageFromPixels(job.width, job.height, pixels, 1));
     const int resolution =

@@ -33,7 +33,7 @@ public:
 };
 
 // The longer side of what the engine receives.
-inline constexpr int kOcrMaxSide = 4200;
+inline constexpr int OcrMaxSide = 4200;
 
 // Refuses pictures that are too small, too large or unreadable with an OcrError before any
 // pixel of an oversized picture is decoded. A job whose gray pixels do not hold width × height

@@ -72,17 +72,17 @@ QCoro::Task<ReceiptReading> readPictureReceipt(QByteArray bytes, std::string nam
 
 constexpr int PictureSide = 1100;
 constexpr int PictureQuality = 70;
-constexpr long long MaxPictureSourcePixels = 60'000'000;
 constexpr int MaxPdfPicturePages = 50;
 
 int roundedPixels(double value) { return std::max(1, int(std::lround(value))); }
 
+// A source above the codec's MaxImagePixels (60 megapixels) gets no picture.
 std::optional<QByteArray> pictureOfImage(const QByteArray& bytes) {
     try {
         const QSize header = readImageHeader(bytes);
-        if (qint64(header.width()) * header.height() > MaxPictureSourcePixels) return std::nullopt;
+        if (qint64(header.width()) * header.height() > MaxImagePixels) return std::nullopt;
         Image image = decodeImage(bytes);
-        if (qint64(image.pixels.width()) * image.pixels.height() > MaxPictureSourcePixels)
+        if (qint64(image.pixels.width()) * image.pixels.height() > MaxImagePixels)
             return std::nullopt;
         QImage upright = applyOrientation(std::move(image)).pixels;
         const int w = upright.width();
@@ -134,12 +134,12 @@ QCoro::Task<std::optional<QByteArray>> pictureOfPdf(QByteArray bytes) {
     co_return picture;
 }
 
-std::string firstProblems(const std::vector<std::string>& problems) {
-    const std::size_t shown = std::min<std::size_t>(problems.size(), ReceiptsShownInBanner);
-    return joinLines({problems.begin(), problems.begin() + std::ptrdiff_t(shown)}, " ");
-}
-
 }  // namespace
+
+std::string receiptFileTooLarge(const std::string& name) {
+    return name + " is larger than " + std::to_string(MaxReceiptFileBytes / BytesPerMegabyte) +
+           " MB.";
+}
 
 OcrJob ocrJobForPage(GrayImage page) {
     if (page.width < 1 || page.height < 1 ||
@@ -154,7 +154,7 @@ OcrJob ocrJobForPage(GrayImage page) {
 }
 
 ReceiptKind detectReceiptKind(const QByteArray& bytes, const std::string& name) {
-    if (bytes.size() > MaxReceiptFileBytes) throw ReceiptFileError(name + " is larger than 12 MB.");
+    if (bytes.size() > MaxReceiptFileBytes) throw ReceiptFileError(receiptFileTooLarge(name));
     if (hasBytesAt(bytes, 0, "%PDF-")) return ReceiptKind::pdf;
     if (hasBytesAt(bytes, 0, "\x89PNG") || hasBytesAt(bytes, 0, "\xFF\xD8\xFF") ||
         (hasBytesAt(bytes, 0, "RIFF") && hasBytesAt(bytes, 8, "WEBP")))
@@ -216,108 +216,41 @@ QCoro::Task<std::optional<QByteArray>> makeReceiptPicture(QByteArray bytes) {
     co_return co_await std::move(making);
 }
 
-QCoro::Task<std::vector<ReceiptFile>> pickReceiptFiles(FileDialogs& dialogs, qint64 totalLimit) {
-    auto choosing = dialogs.open(true, {"png", "jpg", "jpeg", "webp", "pdf"});
-    std::vector<PickedFile> picked = co_await std::move(choosing);
-    if (picked.size() > std::size_t(MaxReceiptsPerPick))
-        throw PickingError("Choose up to 30 files at a time.");
-    std::vector<ReceiptFile> files;
-    qint64 total = 0;
-    for (const PickedFile& file : picked) {
-        if (file.size && *file.size > MaxReceiptFileBytes)
-            throw PickingError(file.name + " is larger than 12 MB.");
-        auto reading = file.read();
-        QByteArray bytes = co_await std::move(reading);
-        total += bytes.size();
-        if (total > totalLimit)
-            throw PickingError("Together the files are larger than " +
-                               std::to_string(totalLimit / 1'048'576) + " MB.");
-        files.push_back({file.name, std::move(bytes)});
+QCoro::Task<void> readReceiptBatch(std::vector<ReceiptFile> files, std::string reportCurrency,
+                                   ReceiptBatchTarget target) {
+    const std::size_t count = files.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const ReceiptFile& file = files[i];
+        if (target.roomLeft() == 0) {
+            target.addProblem(ExpenseLimitReached);
+            break;
+        }
+        target.progress("Reading " + file.name + " (" + std::to_string(i + 1) + " of " +
+                        std::to_string(count) + ")");
+        std::optional<ReceiptReading> reading;
+        try {
+            auto reader = readReceipt(file.bytes, file.name, target.progress);
+            reading = co_await std::move(reader);
+        } catch (const ReceiptFileError& problem) {
+            target.addProblem(problem.what());
+            continue;
+        }
+        const ParsedReceipt parsed = ReceiptParser::parse(reading->text, reading->confidence);
+        ReceiptLine line{expenseFromReceipt(parsed, reportCurrency, file.name), std::nullopt};
+        auto drawing = makeReceiptPicture(file.bytes);
+        line.picture = co_await std::move(drawing);
+        target.addLine(std::move(line));
     }
-    co_return files;
 }
 
-QCoro::Task<int> addReceipts(AppController<Report>& controller, std::vector<ReceiptFile> files) {
-    if (files.size() > std::size_t(MaxReceiptsPerPick)) {
-        controller.errorText = "Add up to 30 receipts at a time.";
-        controller.notify();
-        co_return 0;
-    }
-    controller.busy = true;
-    controller.errorText.reset();
-    controller.notify();
-
-    std::vector<std::string> problems;
-    int added = 0;
-    std::exception_ptr failure;
-    const ProgressCallback progress = [&controller](const std::string& text) {
-        controller.setProgress(text);
-    };
-    try {
-        const std::size_t count = files.size();
-        for (std::size_t i = 0; i < count; ++i) {
-            const ReceiptFile& file = files[i];
-            if (controller.report.items.size() >= MaxExpenses) {
-                problems.push_back("Up to 200 expenses per report.");
-                break;
-            }
-            controller.setProgress("Reading " + file.name + " (" + std::to_string(i + 1) + " of " +
-                                   std::to_string(count) + ")");
-            std::optional<ReceiptReading> reading;
-            try {
-                auto reader = readReceipt(file.bytes, file.name, progress);
-                reading = co_await std::move(reader);
-            } catch (const ReceiptFileError& problem) {
-                problems.push_back(problem.what());
-                continue;
-            }
-            const ParsedReceipt parsed = ReceiptParser::parse(reading->text, reading->confidence);
-            Expense expense = expenseFromReceipt(parsed, controller.report.reportCurrency, file.name);
-            auto drawing = makeReceiptPicture(file.bytes);
-            if (std::optional<QByteArray> picture = co_await std::move(drawing))
-                controller.receiptPictures[expense.id] = std::move(*picture);
-            controller.report.items.push_back(std::move(expense));
-            ++added;
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-
-    controller.busy = false;
-    controller.progressText.clear();
-    if (added > 0) controller.markChanged();
-    if (!problems.empty()) controller.errorText = firstProblems(problems);
-    controller.notify();
-    if (failure) std::rethrow_exception(failure);
-    co_return added;
+std::string problemBanner(const std::vector<std::string>& problems) {
+    const std::size_t shown = std::min<std::size_t>(problems.size(), ReceiptsShownInBanner);
+    return joinLines({problems.begin(), problems.begin() + std::ptrdiff_t(shown)}, " ");
 }
 
 std::string receiptsReadNotice(int count) {
     return std::to_string(count) + (count == 1 ? " receipt" : " receipts") +
            " read. Check the amounts and dates.";
-}
-
-QCoro::Task<void> addReceiptsAction(AppController<Report>& controller, FileDialogs& dialogs,
-                                    NoticeCallback showNotice) {
-    std::vector<ReceiptFile> files;
-    try {
-        auto picking = pickReceiptFiles(dialogs, MaxPickBytes);
-        files = co_await std::move(picking);
-    } catch (const PickingError& refused) {
-        showNotice(refused.what());
-        co_return;
-    } catch (const std::exception&) {
-        co_return;  // a chosen file could not be read: the pick ends without a message
-    }
-    if (files.empty()) co_return;
-    int added = 0;
-    try {
-        auto reading = addReceipts(controller, std::move(files));
-        added = co_await std::move(reading);
-    } catch (const std::exception&) {
-        co_return;  // the batch ended early; its problems are already in the banner
-    }
-    if (added > 0) showNotice(receiptsReadNotice(added));
 }
 
 }  // namespace cw

@@ -1,6 +1,7 @@
-// The intake: picked receipt files become expense lines of the current report, each with a
-// reduced picture held in memory. Files are read one after another; recognition, the PDF engine
-// and picture making run off the UI thread and are awaited.
+// The intake's reading: picked receipt files become expense lines, each with a reduced picture
+// to be held in memory. Files are read one after another; recognition, the PDF engine and picture
+// making run off the UI thread and are awaited. It knows no controller and no dialog: the
+// "Add receipts" action (core/) and the command-line tool both read through it.
 #pragma once
 
 #include <QByteArray>
@@ -17,12 +18,9 @@
 #include <type_traits>
 #include <vector>
 
-#include "app_controller.h"
-#include "file_dialogs.h"
 #include "ocr_engine.h"
 #include "receipt_parser.h"
 #include "report_model.h"
-#include "report_settings.h"
 
 namespace cw {
 
@@ -42,23 +40,20 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The whole pick is refused before anything is read; the message is for a notice.
-class PickingError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+// Sizes of files are counted in bytes, and a megabyte is 1,048,576 of them.
+inline constexpr qint64 BytesPerMegabyte = 1'048'576;
 
-inline constexpr int MaxReceiptsPerPick = 30;
-inline constexpr qint64 MaxReceiptFileBytes = 12'582'912;
-inline constexpr qint64 MaxPickBytes = 209'715'200;
+inline constexpr qint64 MaxReceiptFileBytes = 12 * BytesPerMegabyte;
 inline constexpr int ReceiptsShownInBanner = 3;
 // A PDF text layer with fewer characters other than white space is read by OCR instead.
 inline constexpr int MinPdfTextCharacters = 20;
 
-using ProgressCallback = std::function<void(const std::string&)>;
-using NoticeCallback = std::function<void(const std::string&)>;
+// "<name> is larger than 12 MB.", at picking and again before reading.
+std::string receiptFileTooLarge(const std::string& name);
 
-// Fails with ReceiptFileError for a file over 12 MB or of another kind.
+using ProgressCallback = std::function<void(const std::string&)>;
+
+// Fails with ReceiptFileError for a file over MaxReceiptFileBytes or of another kind.
 ReceiptKind detectReceiptKind(const QByteArray& bytes, const std::string& name);
 
 // The text of one receipt: the PDF's text layer when it holds enough, else OCR of the picture or
@@ -99,22 +94,36 @@ auto runInBackground(Function function, Argument argument)
     }
 }
 
-// Opens the file dialog for several receipts and reads the chosen files. Cancelling gives an empty
-// list; more than 30 files, a file over 12 MB or a total over totalLimit fail with PickingError;
-// a file that cannot be read fails with FileDialogError.
-QCoro::Task<std::vector<ReceiptFile>> pickReceiptFiles(FileDialogs& dialogs, qint64 totalLimit);
+// A file of a batch made into an expense line, with its reduced picture when one could be made.
+struct ReceiptLine {
+    Expense expense;
+    std::optional<QByteArray> picture;
+};
 
-// Reads the files into expenses of the controller's report and gives how many were added. Per-file
-// problems end up, the first three of them, in errorText. Any other failure ends the batch early:
-// the state is cleaned up as at a normal end, and the failure is raised again.
-QCoro::Task<int> addReceipts(AppController<Report>& controller, std::vector<ReceiptFile> files);
+// What a batch reads into, asked and told on the UI thread as the batch goes.
+struct ReceiptBatchTarget {
+    // How many more expenses the report takes. Asked before each file, so that a report
+    // replaced or filled during the batch counts as it is at that moment.
+    std::function<std::size_t()> roomLeft;
+    // Each line as soon as its file is read and each problem as soon as it is found, so that
+    // what was read before a failure that ends the batch is already where it belongs.
+    std::function<void(ReceiptLine)> addLine;
+    std::function<void(std::string)> addProblem;
+    ProgressCallback progress;
+};
+
+// Reads the files one after another: "Reading <name> (<i> of <n>)" before each, then the file
+// with readReceipt, the parser, expenseFromReceipt (reportCurrency for a receipt in a currency
+// outside the list) and makeReceiptPicture. A per-file problem is handed on and the batch goes on;
+// when no room is left the expense limit's message ends the loop. Any other failure ends the
+// batch and is raised to the caller.
+QCoro::Task<void> readReceiptBatch(std::vector<ReceiptFile> files, std::string reportCurrency,
+                                   ReceiptBatchTarget target);
+
+// The first ReceiptsShownInBanner problems joined with single spaces.
+std::string problemBanner(const std::vector<std::string>& problems);
 
 // The closing notice of a batch that added count expenses (count > 0).
 std::string receiptsReadNotice(int count);
-
-// The "Add receipts" command: pick, read the batch, then tell the user. showNotice shows a text
-// for a few seconds (after translating it).
-QCoro::Task<void> addReceiptsAction(AppController<Report>& controller, FileDialogs& dialogs,
-                                    NoticeCallback showNotice);
 
 }  // namespace cw

@@ -18,9 +18,9 @@
 namespace cw {
 namespace {
 
-constexpr const char* kModelAsset = "packages/corvale_ocr/assets/eng.traineddata";
-constexpr const char* kDefaultLibrary = "libtesseract.so.5";
-constexpr int kLstmOnly = 1;
+constexpr const char* ModelAsset = "packages/corvale_ocr/assets/eng.traineddata";
+constexpr const char* DefaultLibrary = "libtesseract.so.5";
+constexpr int LstmOnly = 1;
 
 // The flat C interface of the engine, declared here so that the library is truly found at run
 // time. The engine handle is opaque.
@@ -104,7 +104,7 @@ OcrPageText recognizeJob(const std::string& model, const OcrJob& job, const std:
     if (!handle) throw OcrError("The OCR engine could not start.");
     const EngineHandle engine{api, handle};
 
-    if (api.init5(handle, model.data(), static_cast<int>(model.size()), "eng", kLstmOnly, nullptr, 0, nullptr,
+    if (api.init5(handle, model.data(), static_cast<int>(model.size()), "eng", LstmOnly, nullptr, 0, nullptr,
                   nullptr, 0, 0) != 0) {
         throw OcrError("The OCR model could not be loaded.");
     }
@@ -126,7 +126,7 @@ OcrPageText recognizeJob(const std::string& model, const OcrJob& job, const std:
 std::shared_ptr<const std::string> loadOcrModel() {
     static std::shared_ptr<const std::string> model;
     if (!model) {
-        std::optional<std::string> bytes = readAsset(kModelAsset);
+        std::optional<std::string> bytes = readAsset(ModelAsset);
         if (!bytes) throw OcrError("The OCR model is missing from this app.");
         model = std::make_shared<const std::string>(std::move(*bytes));
     }
@@ -161,15 +161,15 @@ QCoro::Task<OcrPageText> recognizeOnFreshThread(std::shared_ptr<const std::strin
 std::string locateEngineLibrary(const char* configured, const std::filesystem::path& programFolder) {
     if (configured && *configured) return configured;
 
-    static const RE2 libraryName(R"((lib)?tesseract[-\d]*\.so(\.\d+)*)");
+    static const RE2 LibraryName(R"((lib)?tesseract[-\d]*\.so(\.\d+)*)");
     std::error_code error;
     for (std::filesystem::directory_iterator it(programFolder, error), end; !error && it != end; it.increment(error)) {
         std::string name = it->path().filename().string();
         for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         std::error_code statError;
-        if (it->is_regular_file(statError) && RE2::FullMatch(name, libraryName)) return it->path().string();
+        if (it->is_regular_file(statError) && RE2::FullMatch(name, LibraryName)) return it->path().string();
     }
-    return kDefaultLibrary;
+    return DefaultLibrary;
 }
 
 std::string locateEngineLibrary() {

@@ -158,17 +158,16 @@ QImage drawOnWhite(QPdfDocument& pdf, int page, int width, int height) {
 // Splits at every line break, a lone carriage return included, then collapses white space runs,
 // trims and drops empty lines as the receipt parser does.
 void appendCleanLines(const QString& text, std::vector<std::string>& lines) {
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-    for (const QString& piece : text.split(lineBreak))
+    static const QRegularExpression LineBreak(QStringLiteral("\r\n|\r|\n"));
+    for (const QString& piece : text.split(LineBreak))
         for (std::string& line : cleanLines(piece.toStdString())) lines.push_back(std::move(line));
 }
 
 constexpr double OcrScale = 220.0 / 72.0;
-constexpr double MaxOcrSide = 4200.0;
 
 int ocrPixels(double pixels) {
     if (!(pixels >= 1.0)) return 1;
-    return static_cast<int>(std::min(std::lround(pixels), 4200L));
+    return static_cast<int>(std::min(std::lround(pixels), long(OcrMaxSide)));
 }
 
 GrayImage drawForOcr(QPdfDocument& pdf, int page) {
@@ -176,7 +175,8 @@ GrayImage drawForOcr(QPdfDocument& pdf, int page) {
     const double w = size.width();
     const double h = size.height();
     const double longest = (w > h ? w : h) * OcrScale;
-    const double scale = longest <= MaxOcrSide ? OcrScale : MaxOcrSide / longest * OcrScale;
+    const double scale =
+        longest <= double(OcrMaxSide) ? OcrScale : double(OcrMaxSide) / longest * OcrScale;
     const int width = ocrPixels(w * scale);
     const int height = ocrPixels(h * scale);
 
@@ -230,7 +230,8 @@ QCoro::Task<std::vector<std::string>> readPdfTextLines(QByteArray bytes) {
         return afterOpening("The text of this PDF could not be read.", [&] {
             const int pages = document->pdf.pageCount();
             if (pages > MaxReceiptPdfPages)
-                throw PdfReadError("This PDF is too long. Use a document of 5 pages or fewer.");
+                throw PdfReadError("This PDF is too long. Use a document of " +
+                                   std::to_string(MaxReceiptPdfPages) + " pages or fewer.");
             std::vector<std::string> lines;
             for (int page = 0; page < pages; ++page)
                 appendCleanLines(document->pdf.getAllText(page).text(), lines);

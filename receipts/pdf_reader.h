@@ -32,7 +32,7 @@ inline constexpr int MaxReceiptPdfPages = 5;
 // The cleaned text lines of all pages, page after page.
 QCoro::Task<std::vector<std::string>> readPdfTextLines(QByteArray bytes);
 
-// One gray picture per page, drawn at 220 dots per inch (at most 4200 pixels on a side).
+// One gray picture per page, drawn at 220 dots per inch (at most OcrMaxSide pixels on a side).
 QCoro::Task<std::vector<GrayImage>> renderPdfPagesForOcr(QByteArray bytes);
 
 // One opened PDF document. The caller calls close() once, also after a failed render; a source

@@ -9,6 +9,7 @@
 
 #include <re2/re2.h>
 
+#include "calendar.h"
 #include "ecma_pattern.h"
 #include "utf16.h"
 #include "white_space.h"
@@ -234,7 +235,8 @@ std::string twoDigits(int value) {
     return value < 10 ? "0" + std::to_string(value) : std::to_string(value);
 }
 
-std::string isoDate(std::string_view year, int month, int day) {
+// The year as the receipt gives it, then month and day of two digits each.
+std::string dateText(std::string_view year, int month, int day) {
     return std::string(year) + "-" + twoDigits(month) + "-" + twoDigits(day);
 }
 
@@ -274,9 +276,9 @@ std::string_view findCategory(std::string_view vendor, std::string_view text) {
 int roundedConfidence(double confidence) {
     if (!std::isfinite(confidence)) return 0;
     const double rounded = std::floor(confidence + 0.5);
-    constexpr double lowest = std::numeric_limits<int>::min();
-    constexpr double highest = std::numeric_limits<int>::max();
-    return static_cast<int>(std::clamp(rounded, lowest, highest));
+    constexpr double Lowest = std::numeric_limits<int>::min();
+    constexpr double Highest = std::numeric_limits<int>::max();
+    return static_cast<int>(std::clamp(rounded, Lowest, Highest));
 }
 
 // Reads a decimal number such as "-12.", ".5" or "1234.56". A number too large for a double
@@ -338,7 +340,7 @@ std::string findDateInLine(std::string_view line) {
     if (RE2::PartialMatch(text, *p.yearFirstDate, &first, &second, &third)) {
         const int year = toInt(first), month = toInt(second), day = toInt(third);
         if (!isCalendarDate(year, month, day)) return {};
-        return isoDate(first, month, day);  // the year as written
+        return dateText(first, month, day);  // the year as written
     }
     if (RE2::PartialMatch(text, *p.dayFirstDate, &first, &second, &third)) {
         int year = toInt(third);
@@ -347,17 +349,9 @@ std::string findDateInLine(std::string_view line) {
         int day = toInt(first), month = toInt(second);
         if (day <= 12 && month > 12) std::swap(day, month);
         if (!isCalendarDate(year, month, day)) return {};
-        return isoDate(std::to_string(year), month, day);
+        return dateText(std::to_string(year), month, day);
     }
     return {};
-}
-
-bool isCalendarDate(int year, int month, int day) {
-    constexpr std::array<int, 12> monthDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12 || day < 1 || day > 31) return false;
-    const bool leapYear = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    const int lastDay = monthDays[month - 1] + (month == 2 && leapYear ? 1 : 0);
-    return day <= lastDay;
 }
 
 std::optional<double> findLabelledAmount(std::span<const std::string> lines,
@@ -399,7 +393,7 @@ std::optional<double> parseAmountText(std::string_view text) {
 }
 
 std::string_view expenseCategoryFor(std::string_view parserCategory) {
-    constexpr std::array<std::pair<std::string_view, std::string_view>, 7> mapping = {{
+    constexpr std::array<std::pair<std::string_view, std::string_view>, 7> Mapping = {{
         {"Travel", "Travel"},
         {"Meals", "Meals"},
         {"Office", "Office"},
@@ -408,7 +402,7 @@ std::string_view expenseCategoryFor(std::string_view parserCategory) {
         {"Utilities", "Phone & internet"},
         {"Professional services", "Professional services"},
     }};
-    for (const auto& [parser, expense] : mapping)
+    for (const auto& [parser, expense] : Mapping)
         if (parser == parserCategory) return expense;
     return "Other";
 }

@@ -41,9 +41,6 @@ std::vector<std::string> cleanLines(std::string_view text);
 // recognised when its second number cannot be a month), or empty.
 std::string findDateInLine(std::string_view line);
 
-// Whether the date exists in the proleptic Gregorian calendar.
-bool isCalendarDate(int year, int month, int day);
-
 // The last amount on the first line that matches a label and not the exclusion, labels tried
 // one after the other over all lines; lines whose label has no amount are passed over.
 std::optional<double> findLabelledAmount(std::span<const std::string> lines,

@@ -5,7 +5,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 
 #include "white_space.h"
 
@@ -25,34 +24,12 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 8> CurrencyS
     {"INR", "\xE2\x82\xB9"},
 }};
 
-constexpr std::array<std::string_view, 12> MonthAbbreviations = {
-    "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::size_t digitsAt(std::string_view text, std::size_t i) {
     std::size_t end = i;
     while (end < text.size() && isDigit(text[end])) ++end;
     return end - i;
-}
-
-bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int daysInMonth(int year, int month) {
-    constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && isLeapYear(year) ? 29 : days[month - 1];
-}
-
-// Two decimal digits at text[i], or -1.
-int twoDigits(std::string_view text, std::size_t i) {
-    if (!isDigit(text[i]) || !isDigit(text[i + 1])) return -1;
-    return (text[i] - '0') * 10 + (text[i + 1] - '0');
-}
-
-std::string padded(int value, int width) {
-    std::string digits = std::to_string(value);
-    if (static_cast<int>(digits.size()) < width) digits.insert(0, width - digits.size(), '0');
-    return digits;
 }
 
 // "1234567" becomes "1,234,567"; a text that is not all digits is left alone.
@@ -282,39 +259,6 @@ std::string formatNumber(double x) {
     // 5. two decimals; 6. and 7. comma groups
     fraction.resize(2, '0');
     return groupThousands(integer) + "." + fraction;
-}
-
-std::optional<CalendarDate> parseIsoDate(std::string_view text) {
-    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
-    const int century = twoDigits(text, 0), yearInCentury = twoDigits(text, 2);
-    const int month = twoDigits(text, 5), day = twoDigits(text, 8);
-    if (century < 0 || yearInCentury < 0 || month < 1 || month > 12 || day < 1 || day > 31)
-        return std::nullopt;
-    CalendarDate date{century * 100 + yearInCentury, month, day};
-    // A day past the end of its month rolls into the next one (never past December's 31).
-    if (const int length = daysInMonth(date.year, date.month); date.day > length) {
-        date.day -= length;
-        ++date.month;
-    }
-    return date;
-}
-
-std::string isoDate(const CalendarDate& date) {
-    return padded(date.year, 4) + "-" + padded(date.month, 2) + "-" + padded(date.day, 2);
-}
-
-std::string displayDate(std::string_view text) {
-    const std::optional<CalendarDate> date = parseIsoDate(text);
-    if (!date) return "-";
-    return std::string(MonthAbbreviations[date->month - 1]) + " " + padded(date->day, 2) + ", " +
-           std::to_string(date->year);
-}
-
-std::string today() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return isoDate({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday});
 }
 
 }  // namespace cw

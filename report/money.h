@@ -1,4 +1,4 @@
-// Amounts, conversion into the report currency, totals, and how money and dates are shown.
+// Amounts, conversion into the report currency, totals, and how money is shown.
 // Every screen and output uses these functions so that the same numbers appear everywhere.
 #pragma once
 
@@ -56,22 +56,5 @@ std::string shortestNumberText(double x);
 std::string addOneToDigits(std::string digits);
 // Writes an exponent form such as "1.5e-7" or "1e+21" out in plain digits.
 std::string expandExponent(std::string_view text);
-
-// A calendar date; a day past the end of its month has already been carried into the next.
-struct CalendarDate {
-    int year = 1970;
-    int month = 1;
-    int day = 1;
-
-    bool operator==(const CalendarDate&) const = default;
-};
-
-// YYYY-MM-DD with month 1 to 12 and day 1 to 31; 2026-02-31 gives 3 March 2026.
-std::optional<CalendarDate> parseIsoDate(std::string_view text);
-std::string isoDate(const CalendarDate& date);
-// "Nov 02, 2026", or "-" for a text that is not a date.
-std::string displayDate(std::string_view text);
-// The current local date as YYYY-MM-DD.
-std::string today();
 
 }  // namespace cw

@@ -90,8 +90,8 @@ PictureSource pngSource(std::string_view bytes) {
 }  // namespace
 
 PictureSource pictureSource(std::string_view bytes) {
-    constexpr std::string_view pngSignature = "\x89PNG\r\n\x1A\n";
-    if (bytes.starts_with(pngSignature)) return pngSource(bytes);
+    constexpr std::string_view PngSignature = "\x89PNG\r\n\x1A\n";
+    if (bytes.starts_with(PngSignature)) return pngSource(bytes);
     if (const auto header = readJpegHeader(bytes)) return jpegSource(bytes, *header);
     return {};
 }

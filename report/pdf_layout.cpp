@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "pdf_fonts.h"
 #include "utf16.h"
 
 namespace cw::pdf {
@@ -58,11 +59,25 @@ void Block::drawSlices(const Canvas& canvas, double x, double y, double width, s
 // --- Text
 
 Text::Text(PangoContext* context, const std::string& text, const TextStyle& style, Align align) :
-    layout_(pango_layout_new(context)), colour_(style.colour) {
+    layout_(pango_layout_new(context)), colour_(style.colour), spacing_(0.3 * style.size) {
     PangoFontDescription* font =
         pango_font_description_copy(pango_context_get_font_description(context));
     pango_font_description_set_weight(font, weightOf(style.face));
     pango_font_description_set_size(font, pangoUnits(style.size));
+
+    // Every line is as tall as a line of the context's own family at this weight and size,
+    // whatever scripts it holds, so lines keep one pitch.
+    PangoFont* primary = pango_context_load_font(context, font);
+    if (primary == nullptr) throw PdfBuildError("A report font could not be read.");
+    PangoFontMetrics* metrics = pango_font_get_metrics(primary, nullptr);
+    ascent_ = static_cast<double>(pango_font_metrics_get_ascent(metrics)) / PANGO_SCALE;
+    lineHeight_ = ascent_ + static_cast<double>(pango_font_metrics_get_descent(metrics)) / PANGO_SCALE;
+    pango_font_metrics_unref(metrics);
+    g_object_unref(primary);
+
+    const std::string shown = drawableText(shownText(text, style.capitals));
+    const std::string families = familiesFor(shown);
+    pango_font_description_set_family(font, families.c_str());
     pango_layout_set_font_description(layout_, font);
     pango_font_description_free(font);
 
@@ -73,12 +88,12 @@ Text::Text(PangoContext* context, const std::string& text, const TextStyle& styl
         pango_layout_set_attributes(layout_, attributes);
         pango_attr_list_unref(attributes);
     }
-    // Every style adds 0.3 times its size between wrapped lines.
-    pango_layout_set_spacing(layout_, pangoUnits(0.3 * style.size));
+    // Left to right whatever the text: a right-to-left run is ordered as a run within the line,
+    // and the text keeps the block's alignment.
+    pango_layout_set_auto_dir(layout_, FALSE);
     pango_layout_set_wrap(layout_, PANGO_WRAP_WORD_CHAR);
     pango_layout_set_alignment(layout_, align == Align::Right ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT);
     pango_layout_set_justify(layout_, align == Align::Justify);
-    const std::string shown = shownText(text, style.capitals);
     pango_layout_set_text(layout_, shown.data(), static_cast<int>(shown.size()));
 }
 
@@ -98,59 +113,47 @@ double Text::naturalWidth() {
     return static_cast<double>(logical.width) / PANGO_SCALE;
 }
 
-double Text::height(double width) {
+std::size_t Text::lineCount(double width) {
     setWidth(width);
-    PangoRectangle logical;
-    pango_layout_get_extents(layout_, nullptr, &logical);
-    return static_cast<double>(logical.height) / PANGO_SCALE;
+    return static_cast<std::size_t>(pango_layout_get_line_count(layout_));
+}
+
+// Every style adds 0.3 times its size between wrapped lines.
+double Text::height(double width) {
+    const auto lines = static_cast<double>(lineCount(width));
+    return lines * lineHeight_ + (lines - 1) * spacing_;
 }
 
 void Text::draw(const Canvas& canvas, double x, double y, double width) {
-    setWidth(width);
-    setColour(canvas.cr, colour_);
-    cairo_move_to(canvas.cr, x, y);
-    pango_cairo_show_layout(canvas.cr, layout_);
-}
-
-std::vector<double> Text::lineTops() {
-    std::vector<double> tops;
-    PangoLayoutIter* line = pango_layout_get_iter(layout_);
-    do {
-        PangoRectangle logical;
-        pango_layout_iter_get_line_extents(line, nullptr, &logical);
-        tops.push_back(static_cast<double>(logical.y) / PANGO_SCALE);
-    } while (pango_layout_iter_next_line(line));
-    pango_layout_iter_free(line);
-    return tops;
+    drawLines(canvas, x, y, width, 0, lineCount(width));
 }
 
 // Each line with the space below it, down to the next line.
 std::vector<double> Text::slices(double width) {
-    const double total = height(width);
-    if (!breaks_) return {total};
-    const std::vector<double> tops = lineTops();
-    std::vector<double> heights;
-    for (std::size_t i = 0; i < tops.size(); ++i)
-        heights.push_back((i + 1 < tops.size() ? tops[i + 1] : total) - tops[i]);
+    if (!breaks_) return {height(width)};
+    std::vector<double> heights(lineCount(width), lineHeight_ + spacing_);
+    heights.back() = lineHeight_;
     return heights;
 }
 
 void Text::drawSlices(const Canvas& canvas, double x, double y, double width, std::size_t first,
                       std::size_t last) {
     if (!breaks_) return draw(canvas, x, y, width);
+    drawLines(canvas, x, y, width, first, last);
+}
+
+void Text::drawLines(const Canvas& canvas, double x, double y, double width, std::size_t first,
+                     std::size_t last) {
     setWidth(width);
     setColour(canvas.cr, colour_);
     PangoLayoutIter* line = pango_layout_get_iter(layout_);
-    double firstTop = 0;
     for (std::size_t i = 0; i < last; ++i) {
-        PangoRectangle logical;
-        pango_layout_iter_get_line_extents(line, nullptr, &logical);
-        if (i == first) firstTop = static_cast<double>(logical.y) / PANGO_SCALE;
         if (i >= first) {
+            PangoRectangle logical;
+            pango_layout_iter_get_line_extents(line, nullptr, &logical);
             const double baseline =
-                static_cast<double>(pango_layout_iter_get_baseline(line)) / PANGO_SCALE;
-            cairo_move_to(canvas.cr, x + static_cast<double>(logical.x) / PANGO_SCALE,
-                          y + baseline - firstTop);
+                ascent_ + static_cast<double>(i - first) * (lineHeight_ + spacing_);
+            cairo_move_to(canvas.cr, x + static_cast<double>(logical.x) / PANGO_SCALE, y + baseline);
             pango_cairo_show_layout_line(canvas.cr, pango_layout_iter_get_line_readonly(line));
         }
         if (!pango_layout_iter_next_line(line)) break;
@@ -397,41 +400,76 @@ void Table::draw(const Canvas& canvas, double x, double y, double width) {
 FlowRun::FlowRun(PageFormat format, double footerReserve) :
     format_(format), bodyHeight_(format.contentHeight() - footerReserve) {}
 
-FlowRun& FlowRun::add(BlockPtr block) {
-    blocks_.push_back(std::move(block));
+FlowRun& FlowRun::add(BlockPtr block, bool keepWithNext) {
+    blocks_.emplace_back(std::move(block), keepWithNext);
     return *this;
+}
+
+void FlowRun::newPage() {
+    pages_.emplace_back();
+    y_ = 0;
+    pageEnded_ = false;
+}
+
+// Space is dropped at the top of a page, and ends the page where it does not fit.
+void FlowRun::placeSpace(const Piece& piece) {
+    if (pageEnded_ || pages_.back().empty()) return;
+    if (y_ + piece.height > bodyHeight_ + Slack) pageEnded_ = true;
+    else y_ += piece.height;
+}
+
+void FlowRun::placeGroups(const std::vector<Piece>& pieces, std::size_t first, std::size_t last,
+                          bool bound) {
+    std::size_t i = first;
+    while (i < last) {
+        if (pieces[i].block->isSpace()) {
+            placeSpace(pieces[i++]);
+            continue;
+        }
+        // The group runs to the last piece bound to the one before it, with the space between.
+        std::size_t end = i + 1;
+        for (std::size_t k = i + 1; bound && k < last; ++k) {
+            if (pieces[k].block->isSpace()) continue;
+            if (!pieces[k].boundToPrevious) break;
+            end = k + 1;
+        }
+        double height = 0;
+        for (std::size_t k = i; k < end; ++k) height += pieces[k].height;
+        if (height > bodyHeight_ + Slack) {
+            // Taller than a page: its pieces go one by one.
+            if (end - i == 1) throw PdfBuildError("A block of the report is taller than a page.");
+            placeGroups(pieces, i, end, false);
+            i = end;
+            continue;
+        }
+        if (pageEnded_ || (y_ + height > bodyHeight_ + Slack && !pages_.back().empty())) newPage();
+        for (; i < end; ++i) {
+            const Piece& piece = pieces[i];
+            auto& page = pages_.back();
+            if (!piece.block->isSpace()) {
+                if (!page.empty() && page.back().block == piece.block && page.back().last == piece.slice)
+                    page.back().last = piece.slice + 1;
+                else
+                    page.push_back({piece.block, piece.slice, piece.slice + 1, y_});
+            }
+            y_ += piece.height;
+        }
+    }
 }
 
 int FlowRun::paginate() {
     const double width = format_.contentWidth();
-    pages_.assign(1, {});
-    double y = 0;
-    bool pageEnded = false;
-    for (const auto& block : blocks_) {
-        const auto pieces = block->slices(width);
-        for (std::size_t i = 0; i < pieces.size(); ++i) {
-            const double h = pieces[i];
-            if (block->isSpace()) {
-                if (pageEnded || pages_.back().empty()) continue;
-                if (y + h > bodyHeight_ + Slack) pageEnded = true;
-                else y += h;
-                continue;
-            }
-            if (h > bodyHeight_ + Slack)
-                throw PdfBuildError("A block of the report is taller than a page.");
-            if (pageEnded || (y + h > bodyHeight_ + Slack && !pages_.back().empty())) {
-                pages_.emplace_back();
-                y = 0;
-                pageEnded = false;
-            }
-            auto& page = pages_.back();
-            if (!page.empty() && page.back().block == block.get() && page.back().last == i)
-                page.back().last = i + 1;
-            else
-                page.push_back({block.get(), i, i + 1, y});
-            y += h;
-        }
+    std::vector<Piece> pieces;
+    bool keepWithPrevious = false;
+    for (const auto& [block, keepWithNext] : blocks_) {
+        const auto heights = block->slices(width);
+        for (std::size_t i = 0; i < heights.size(); ++i)
+            pieces.push_back({block.get(), i, heights[i], i == 0 && keepWithPrevious});
+        if (!block->isSpace()) keepWithPrevious = keepWithNext;
     }
+    pages_.clear();
+    newPage();
+    placeGroups(pieces, 0, pieces.size(), true);
     return static_cast<int>(pages_.size());
 }
 

@@ -93,11 +93,16 @@ public:
 
 private:
     void setWidth(double width);
-    // The top of each line from the top of the text.
-    std::vector<double> lineTops();
+    std::size_t lineCount(double width);
+    // Draws lines [first, last) with the top of line `first` at y.
+    void drawLines(const Canvas& canvas, double x, double y, double width, std::size_t first,
+                   std::size_t last);
 
     PangoLayout* layout_;
     Rgb colour_;
+    double spacing_;  // between wrapped lines
+    double ascent_ = 0;
+    double lineHeight_ = 0;
     bool wraps_ = true;
     bool breaks_ = false;
     double laidOutWidth_ = -1;
@@ -280,7 +285,10 @@ struct Placement {
 class FlowRun {
 public:
     FlowRun(PageFormat format, double footerReserve);
-    FlowRun& add(BlockPtr block);
+    // With `keepWithNext` the block's last piece stays on one page with the first piece of the
+    // next block that is not space, unless the two together with what else is bound to them are
+    // taller than a page.
+    FlowRun& add(BlockPtr block, bool keepWithNext = false);
     // Breaks the run into pages and gives their number; throws PdfBuildError for a piece taller
     // than a page.
     int paginate();
@@ -289,10 +297,24 @@ public:
     void drawPage(const Canvas& canvas, int index, Block& footer) const;
 
 private:
+    struct Piece {
+        Block* block;
+        std::size_t slice;
+        double height;
+        bool boundToPrevious;  // to the piece before it that is not space
+    };
+    // Pieces [first, last) as one unit, each piece alone when `bound` is false.
+    void placeGroups(const std::vector<Piece>& pieces, std::size_t first, std::size_t last,
+                     bool bound);
+    void placeSpace(const Piece& piece);
+    void newPage();
+
     PageFormat format_;
     double bodyHeight_;
-    std::vector<BlockPtr> blocks_;
+    std::vector<std::pair<BlockPtr, bool>> blocks_;
     std::vector<std::vector<Placement>> pages_;
+    double y_ = 0;
+    bool pageEnded_ = false;
 };
 
 // Paths and fills shared by the blocks.

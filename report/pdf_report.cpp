@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "calendar.h"
 #include "money.h"
 #include "pdf_images.h"
 #include "pdf_info.h"
@@ -58,6 +59,11 @@ constexpr PageFormat ReportPage{595.28, 841.89, 40, 40, 40, 44};
 constexpr PageFormat ReceiptPage{595.28, 841.89, 40, 40, 40, 40};
 // Room between the last line of the body and the footer line.
 constexpr double FooterGap = 8;
+constexpr double CellPadding = 5;
+constexpr double NumberColumnWidth = 20;
+// Space after each line of the category list.
+constexpr double CategoryLineGap = 3;
+constexpr std::size_t ReceiptsPerPage = 2;
 
 struct ReceiptEntry {
     std::size_t number;
@@ -135,8 +141,18 @@ public:
     }
 
     BlockPtr expenseTable(const Report& report, const ReportFacts& facts) const {
+        // The "#" column is 20 points wide, or as wide as its widest number needs (three digits
+        // do not fit in 20).
+        std::vector<std::unique_ptr<Text>> numbers;
+        double numberWidth = NumberColumnWidth - 2 * CellPadding;
+        for (std::size_t i = 0; i < facts.sorted.size(); ++i) {
+            numbers.push_back(text(std::to_string(i + 1), style::rowNumber));
+            numbers.back()->keepOnOneLine();
+            numberWidth = std::max(numberWidth, numbers.back()->naturalWidth());
+        }
         std::vector<TableColumn> columns = {
-            {Width::fixed(20), Align::Left},  {Width::fixed(72), Align::Left},
+            {Width::fixed(numberWidth + 2 * CellPadding), Align::Left},
+            {Width::fixed(72), Align::Left},
             {Width::share(3), Align::Left},   {Width::share(2), Align::Left},
             {Width::share(2), Align::Right},
         };
@@ -147,7 +163,7 @@ public:
             titles.push_back("In " + report.reportCurrency);
         }
         auto table = std::make_unique<Table>(
-            columns, TableStyle{5, colour::panel, colour::rule, 0.6});
+            columns, TableStyle{CellPadding, colour::panel, colour::rule, 0.6});
 
         std::vector<BlockPtr> titleRow;
         for (std::size_t c = 0; c < titles.size(); ++c)
@@ -159,9 +175,7 @@ public:
             std::string vendor = valueOrDash(expense.vendor);
             if (const auto note = trim(expense.note); !note.empty()) vendor += "\n" + std::string(note);
             std::vector<BlockPtr> cells;
-            auto number = text(std::to_string(i + 1), style::rowNumber);
-            number->keepOnOneLine();
-            cells.push_back(std::move(number));
+            cells.push_back(std::move(numbers[i]));
             cells.push_back(text(expense.date.empty() ? "-" : displayDate(expense.date), style::cell));
             cells.push_back(text(vendor, style::cell));
             cells.push_back(text(expense.category, style::cell));
@@ -229,15 +243,20 @@ private:
         for (const auto& [category, amount] : categoryTotals(report)) {
             column->add(line(category, style::categoryName,
                              formatMoney(amount, report.reportCurrency), style::categoryAmount));
-            column->space(3);
+            column->space(CategoryLineGap);
         }
         if (!facts.multiCurrency) return column;
+
+        // Rate lines keep the pitch of the category lines, though their type is smaller.
+        const double rateGap = text("", style::categoryName)->height(-1) + CategoryLineGap -
+                               text("", style::rate)->height(-1);
 
         column->space(8).add(text("Exchange rates used", style::label)).space(5);
         std::set<std::string> foreign;
         for (const Expense* expense : facts.sorted)
             if (expense->currency != report.reportCurrency) foreign.insert(expense->currency);
         for (const std::string& code : foreign) {
+            if (code != *foreign.begin()) column->space(rateGap);
             // Only the preview meets a missing rate: exports require every rate.
             const auto rate = rateFor(report, code);
             column->add(text("1 " + code + " = " + (rate ? shortestNumberText(*rate) : "-") + " " +
@@ -301,7 +320,8 @@ void drawReceiptPage(const Canvas& canvas, const Composer& composer,
         heading->draw(canvas, page.left, y, width);
         y += heading->height(width) + 8;
     }
-    const double share = (page.top + page.contentHeight() - y) / static_cast<double>(entries.size());
+    // Half the page each, also for a lone last receipt: it is shown at the size of the others.
+    const double share = (page.top + page.contentHeight() - y) / static_cast<double>(ReceiptsPerPage);
     for (const ReceiptEntry& entry : entries) {
         auto caption = composer.text(captionOf(entry), style::caption);
         const double captionHeight = caption->height(width);
@@ -358,16 +378,20 @@ FlowRun reportRun(const Composer& composer, const Report& report, const ReportFa
                   const PictureSource& logo) {
     const double footerHeight = composer.footer(report, 1, 1)->height(ReportPage.contentWidth());
     FlowRun run(ReportPage, footerHeight + FooterGap);
+    // The summary and the signatures move to a new page with at least the table's last row, and
+    // notes between them keep their first line with the summary and their last with the
+    // signatures: neither the totals nor the signatures ever start a page alone.
+    const auto notes = trim(report.notes);
     run.add(composer.titleRow(report, logo))
         .add(std::make_unique<Space>(18))
         .add(composer.headerBox(report))
         .add(std::make_unique<Space>(16))
-        .add(composer.expenseTable(report, facts))
+        .add(composer.expenseTable(report, facts), true)
         .add(std::make_unique<Space>(14))
-        .add(composer.summaryRow(report, facts));
-    if (const auto notes = trim(report.notes); !notes.empty()) {
+        .add(composer.summaryRow(report, facts), true);
+    if (!notes.empty()) {
         run.add(std::make_unique<Space>(14))
-            .add(composer.notes(notes))
+            .add(composer.notes(notes), true)
             .add(std::make_unique<Space>(14.17));
     }
     run.add(std::make_unique<Space>(34)).add(composer.signatureBlock(report));
@@ -406,13 +430,13 @@ std::string PdfReportBuilder::build(const Report& report) const {
     // 3. The report pages, whose footers count the receipt pages too, then the receipt pages.
     FlowRun run = reportRun(composer, report, facts, logo);
     const int reportPages = run.paginate();
-    const int pageCount = reportPages + static_cast<int>((receipts.size() + 1) / 2);
+    const int pageCount = reportPages + static_cast<int>((receipts.size() + ReceiptsPerPage - 1) / ReceiptsPerPage);
     for (int page = 0; page < reportPages; ++page) {
         run.drawPage(canvas, page, *composer.footer(report, page + 1, pageCount));
         cairo_show_page(cr.get());
     }
-    for (std::size_t first = 0; first < receipts.size(); first += 2) {
-        const std::size_t count = std::min<std::size_t>(2, receipts.size() - first);
+    for (std::size_t first = 0; first < receipts.size(); first += ReceiptsPerPage) {
+        const std::size_t count = std::min(ReceiptsPerPage, receipts.size() - first);
         drawReceiptPage(canvas, composer, std::span(receipts).subspan(first, count), first == 0);
         cairo_show_page(cr.get());
     }

@@ -1,5 +1,6 @@
 #include "report_check.h"
 
+#include "calendar.h"
 #include "money.h"
 #include "white_space.h"
 

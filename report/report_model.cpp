@@ -10,17 +10,6 @@
 namespace cw {
 namespace {
 
-// Field limits applied on reading, in UTF-16 code units.
-constexpr std::size_t ReportNumberLimit = 40;
-constexpr std::size_t NameLimit = 120;
-constexpr std::size_t PurposeLimit = 200;
-constexpr std::size_t DateLimit = 10;
-constexpr std::size_t NotesLimit = 1500;
-constexpr std::size_t MoneyTextLimit = 20;
-constexpr std::size_t IdLimit = 40;
-constexpr std::size_t NoteLimit = 200;
-constexpr std::size_t ReceiptLimit = 160;
-
 constexpr std::string_view DefaultCurrency = "USD";
 constexpr std::string_view DefaultCategory = "Other";
 
@@ -43,10 +32,10 @@ std::string oneOf(const Json& value, const std::array<std::string_view, N>& choi
 }
 
 std::string base36(std::uint64_t value) {
-    constexpr std::string_view digits = "0123456789abcdefghijklmnopqrstuvwxyz";
+    constexpr std::string_view Digits = "0123456789abcdefghijklmnopqrstuvwxyz";
     std::string out;
     do {
-        out.insert(out.begin(), digits[value % 36]);
+        out.insert(out.begin(), Digits[value % 36]);
         value /= 36;
     } while (value != 0);
     return out;
@@ -84,6 +73,10 @@ void setRate(Report& report, std::string_view code, std::string value) {
         }
     }
     report.rates.emplace_back(std::string(code), std::move(value));
+}
+
+std::size_t roomForExpenses(const Report& report) {
+    return report.items.size() >= MaxExpenses ? 0 : MaxExpenses - report.items.size();
 }
 
 Report makeEmpty() { return Report{}; }

@@ -25,8 +25,22 @@ inline constexpr std::array<std::string_view, 9> Categories = {
 bool isCurrency(std::string_view code);
 bool isCategory(std::string_view category);
 
+// The longest text of each field, in UTF-16 code units: longer texts are cut on reading, and
+// the editor's fields take no more.
+inline constexpr std::size_t ReportNumberLimit = 40;
+inline constexpr std::size_t NameLimit = 120;
+inline constexpr std::size_t PurposeLimit = 200;
+inline constexpr std::size_t DateLimit = 10;
+inline constexpr std::size_t NotesLimit = 1500;
+inline constexpr std::size_t MoneyTextLimit = 20;
+inline constexpr std::size_t IdLimit = 40;
+inline constexpr std::size_t NoteLimit = 200;
+inline constexpr std::size_t ReceiptLimit = 160;
+
 inline constexpr std::string_view DefaultReportNumber = "EXP-0001";
 inline constexpr std::size_t MaxExpenses = 200;
+inline const std::string ExpenseLimitReached =
+    "Up to " + std::to_string(MaxExpenses) + " expenses per report.";
 inline constexpr std::size_t MaxLogoLength = 307200;
 
 struct Expense {
@@ -69,6 +83,9 @@ struct Report {
 const std::string* findRate(const Report& report, std::string_view code);
 // Sets or replaces the rate text of a currency, keeping the entry's place.
 void setRate(Report& report, std::string_view code, std::string value);
+
+// How many more expenses the report takes before it holds MaxExpenses.
+std::size_t roomForExpenses(const Report& report);
 
 Report makeEmpty();
 Expense makeExpense(std::string date, std::string currency, std::string id = {});

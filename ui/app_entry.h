@@ -16,5 +16,5 @@ using AppEntry = QWidget* (*)(int argc, const char* const* argv, cw::PluginRegis
 }
 
 namespace cw {
-inline constexpr auto kAppEntryName = "cw_app_main";
+inline constexpr auto AppEntryName = "cw_app_main";
 }

@@ -1,7 +1,7 @@
 #include "date_field.h"
 
 #include "icons.h"
-#include "money.h"
+#include "calendar.h"
 #include "string_table.h"
 #include "theme.h"
 

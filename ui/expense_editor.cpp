@@ -19,9 +19,6 @@
 namespace cw {
 namespace {
 
-inline constexpr int MaxVendorLength = 120;
-inline constexpr int MaxAmountLength = 20;
-inline constexpr int MaxNoteLength = 200;
 inline constexpr int CurrencyChooserWidth = 96;
 inline constexpr int ReceiptNameLines = 2;
 
@@ -56,12 +53,12 @@ ExpenseCard::ExpenseCard(ReportController& controller, QWidget* parent)
       remove_(iconButton("delete", "Remove expense")),
       warning_(new QLabel(translate("Please check: the receipt was hard to read."))),
       date_(new DateField("Date")),
-      vendor_(new TextField("Vendor", MaxVendorLength)),
+      vendor_(new TextField("Vendor", int(NameLimit))),
       category_(new ChoiceField("Category", Categories)),
       currency_(new ChoiceField("Currency", Currencies)),
-      amount_(new TextField("Amount", MaxAmountLength, TextField::Kind::Number)),
-      tax_(new TextField("of which tax", MaxAmountLength, TextField::Kind::Number)),
-      note_(new TextField("Note (optional)", MaxNoteLength)) {
+      amount_(new TextField("Amount", int(MoneyTextLimit), TextField::Kind::Number)),
+      tax_(new TextField("of which tax", int(MoneyTextLimit), TextField::Kind::Number)),
+      note_(new TextField("Note (optional)", int(NoteLimit))) {
     setObjectName("expenseCard");
     number_->setObjectName("expenseNumber");
     source_->setObjectName("expenseSource");

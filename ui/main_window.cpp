@@ -2,6 +2,7 @@
 
 #include "icons.h"
 #include "report_editor.h"
+#include "system_file_dialogs.h"
 #include "theme.h"
 
 #include <QFrame>

@@ -1,11 +1,11 @@
 #include "report_editor.h"
 
+#include "add_receipts.h"
 #include "choice_field.h"
 #include "date_field.h"
 #include "expense_card_list.h"
 #include "export_delivery.h"
 #include "icons.h"
-#include "intake.h"
 #include "money.h"
 #include "notes_field.h"
 #include "problem_banner.h"
@@ -31,11 +31,6 @@
 namespace cw {
 namespace {
 
-inline constexpr int MaxReportNumberLength = 40;
-inline constexpr int MaxNameLength = 120;
-inline constexpr int MaxPurposeLength = 200;
-inline constexpr int MaxNumberLength = 20;
-inline constexpr int MaxNotesLength = 1500;
 inline constexpr int NotesMinLines = 3;
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
@@ -122,11 +117,11 @@ ReportEditor::ReportEditor(ReportController& controller, FileDialogs& dialogs,
     // Report
     QVBoxLayout* report = nullptr;
     auto* reportSection = section("Report", report);
-    report->addWidget(pair(boundField("Report number", MaxReportNumberLength, &Report::reportNumber),
-                           boundField("Employee", MaxNameLength, &Report::employee)));
-    report->addWidget(pair(boundField("Department", MaxNameLength, &Report::department),
-                           boundField("Approver", MaxNameLength, &Report::approver)));
-    auto* purpose = boundField("Purpose", MaxPurposeLength, &Report::purpose);
+    report->addWidget(pair(boundField("Report number", int(ReportNumberLimit), &Report::reportNumber),
+                           boundField("Employee", int(NameLimit), &Report::employee)));
+    report->addWidget(pair(boundField("Department", int(NameLimit), &Report::department),
+                           boundField("Approver", int(NameLimit), &Report::approver)));
+    auto* purpose = boundField("Purpose", int(PurposeLimit), &Report::purpose);
     purpose->edit()->setPlaceholderText(translate("e.g. Client visit, Dubai"));
     report->addWidget(purpose);
     report->addWidget(pair(boundDate("From", &Report::periodFrom), boundDate("To", &Report::periodTo)));
@@ -181,7 +176,7 @@ ReportEditor::ReportEditor(ReportController& controller, FileDialogs& dialogs,
     // Totals
     QVBoxLayout* totals = nullptr;
     auto* totalsSection = section("Totals", totals);
-    advance_ = boundField("Advance already received (USD)", MaxNumberLength, &Report::advance);
+    advance_ = boundField("Advance already received (USD)", int(MoneyTextLimit), &Report::advance);
     advance_->edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     totals->addWidget(advance_);
     missingRates_ = new ProblemBanner;
@@ -202,7 +197,7 @@ ReportEditor::ReportEditor(ReportController& controller, FileDialogs& dialogs,
     balance->addWidget(balanceLabel_, 1);
     balance->addWidget(balanceAmount_, 0, Qt::AlignRight);
     totals->addLayout(balance);
-    notes_ = new NotesField("Notes", MaxNotesLength, NotesMinLines);
+    notes_ = new NotesField("Notes", int(NotesLimit), NotesMinLines);
     notes_->onEdited = [this](const std::string& text) {
         controller_.report.notes = text;
         controller_.scheduleSave();
@@ -337,7 +332,7 @@ bool ReportEditor::syncRateFields() {
     for (const auto& code : codes) {
         auto& field = rateFields_[code];
         if (!field) {
-            field = new TextField(rateLabel(code, report.reportCurrency), MaxNumberLength, TextField::Kind::Number);
+            field = new TextField(rateLabel(code, report.reportCurrency), int(MoneyTextLimit), TextField::Kind::Number);
             field->onEdited = [this, code](const std::string& text) {
                 setRate(controller_.report, code, text);
                 controller_.scheduleSave();
@@ -420,27 +415,27 @@ bool ReportEditor::eventFilter(QObject* watched, QEvent* event) {
 
 bool ReportEditor::isShown() const { return isVisible(); }
 
-std::function<void(const std::string&)> ReportEditor::noticeWhileShown() {
-    return [editor = QPointer<ReportEditor>(this)](const std::string& text) {
-        if (editor && editor->isShown()) editor->showNotice_(text);
-    };
+ActionScreen ReportEditor::actionScreen() {
+    const QPointer<ReportEditor> editor(this);
+    return {[editor] { return editor && editor->isShown(); },
+            [editor](const std::string& text) {
+                if (editor && editor->isShown()) editor->showNotice_(text);
+            }};
 }
 
 void ReportEditor::addReceipts() {
     if (controller_.busy) return;
-    addReceiptsAction(controller_, dialogs_, noticeWhileShown());
+    addReceiptsAction(controller_, dialogs_, actionScreen());
 }
 
 void ReportEditor::exportPdf() {
     if (controller_.busy) return;
-    const QPointer<ReportEditor> editor(this);
-    cw::exportPdf(controller_, dialogs_, {[editor] { return editor && editor->isShown(); }, noticeWhileShown()});
+    cw::exportPdf(controller_, dialogs_, actionScreen());
 }
 
 void ReportEditor::exportCsv() {
     if (controller_.busy) return;
-    const QPointer<ReportEditor> editor(this);
-    cw::exportCsv(controller_, dialogs_, {[editor] { return editor && editor->isShown(); }, noticeWhileShown()});
+    cw::exportCsv(controller_, dialogs_, actionScreen());
 }
 
 }  // namespace cw

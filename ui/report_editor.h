@@ -6,6 +6,7 @@
 // editor scrolls itself, so its scroll position survives both.
 #pragma once
 
+#include "action_screen.h"
 #include "file_dialogs.h"
 #include "report_controller.h"
 
@@ -67,8 +68,8 @@ private:
     void updateTabOrder();
     // Whether the editor is still on screen to show a notice.
     bool isShown() const;
-    // Notices for this editor, dropped once it is no longer shown.
-    std::function<void(const std::string&)> noticeWhileShown();
+    // This editor as the actions it starts see it: their notices are dropped once it is gone.
+    ActionScreen actionScreen();
 
     TextField* boundField(const QString& label, int maxLength, std::string Report::*member);
     DateField* boundDate(const QString& label, std::string Report::*member);

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "asset_bundle.h"
+#include "calendar.h"
 #include "money.h"
 #include "report_settings.h"
 #include "test_files.h"

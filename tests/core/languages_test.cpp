@@ -143,7 +143,7 @@ TEST_F(WithKeyring, AChosenLanguageIsRememberedOverTheSystemLanguage) {
 
 TEST_F(WithKeyring, AStoredCodeWeDoNotOfferStartsInEnglish) {
     const auto plugins = keyringPlugins(service);
-    ASSERT_TRUE(QCoro::waitFor(plugins.writeSecure(kLanguageKey, "xx")));
+    ASSERT_TRUE(QCoro::waitFor(plugins.writeSecure(LanguageKey, "xx")));
     QCoro::waitFor(loadLanguageAtStart(plugins, {"de-DE"}));
     EXPECT_EQ(currentLanguage().code(), "en");
 }
@@ -176,16 +176,16 @@ TEST(SilentBus, EveryKeyringCallEndsAtItsTimeLimit) {
     plugins.registerSecureStore(std::make_unique<KeychainStore>("claimwright-test-silent", std::chrono::milliseconds(500)));
     QElapsedTimer clock;
     clock.start();
-    EXPECT_EQ(QCoro::waitFor(plugins.readSecure(kLanguageKey)), std::nullopt);
-    EXPECT_FALSE(QCoro::waitFor(plugins.writeSecure(kLanguageKey, "de")));
+    EXPECT_EQ(QCoro::waitFor(plugins.readSecure(LanguageKey)), std::nullopt);
+    EXPECT_FALSE(QCoro::waitFor(plugins.writeSecure(LanguageKey, "de")));
     EXPECT_GE(clock.elapsed(), 2 * 400);  // both calls waited (timers may end up to 5% early)
     EXPECT_LT(clock.elapsed(), 2 * 500 + 1000);
 }
 
 TEST(WithoutStore, ReadsGiveNoneAndWritesFail) {
     const PluginRegistry plugins;
-    EXPECT_EQ(QCoro::waitFor(plugins.readSecure(kLanguageKey)), std::nullopt);
-    EXPECT_FALSE(QCoro::waitFor(plugins.writeSecure(kLanguageKey, "de")));
+    EXPECT_EQ(QCoro::waitFor(plugins.readSecure(LanguageKey)), std::nullopt);
+    EXPECT_FALSE(QCoro::waitFor(plugins.writeSecure(LanguageKey, "de")));
     EXPECT_FALSE(plugins.openUrl(QUrl("https://example.com")));
 }
 

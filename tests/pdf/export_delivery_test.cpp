@@ -74,7 +74,7 @@ protected:
         controller.addListener([this] { busySeen.push_back(controller.busy); });
     }
 
-    ExportScreen screen() {
+    ActionScreen screen() {
         return {[this] { return open; }, [this](const std::string& text) { notices.push_back(text); }};
     }
     void exportPdf() { QCoro::waitFor(cw::exportPdf(controller, dialogs, screen())); }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 namespace cw::test {
@@ -21,7 +22,8 @@ pdf::FontFiles fontFiles(const ReportFonts& fonts) {
     const auto view = [](const QByteArray& bytes) {
         return std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     };
-    return {view(fonts.regular), view(fonts.semibold), view(fonts.bold), view(fonts.extrabold)};
+    return {view(fonts.regular), view(fonts.semibold), view(fonts.bold), view(fonts.extrabold),
+            fonts.fallbacks};
 }
 
 QByteArray picture(int width, int height, const char* format, unsigned rgb) {
@@ -131,6 +133,23 @@ int PdfFile::pageCount() const {
     const std::string text = info();
     const auto at = text.find("Pages:");
     return at == std::string::npos ? 0 : std::stoi(text.substr(at + 6));
+}
+
+std::vector<Word> PdfFile::words() const {
+    const std::string html = run("pdftotext -bbox '" + path_.string() + "' -");
+    static const std::regex word(
+        R"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+    std::vector<Word> words;
+    int page = 0;
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it) {
+        const std::smatch& m = *it;
+        if (!m[1].matched) {
+            ++page;
+            continue;
+        }
+        words.push_back({page, std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4]), m[5]});
+    }
+    return words;
 }
 
 }  // namespace cw::test

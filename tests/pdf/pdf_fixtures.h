@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "pdf_report.h"
 #include "report_fonts.h"
@@ -22,6 +23,13 @@ QByteArray picture(int width, int height, const char* format, unsigned rgb = 0x3
 
 // Builds the report with pictures by expense id and a fixed creation time (2026-03-04 05:06:07 UTC).
 std::string buildPdf(const Report& report, const std::map<std::string, QByteArray>& pictures = {});
+
+// A word as pdftotext places it: page (1-based), box in points from the top left, and text.
+struct Word {
+    int page;
+    double xMin, yMin, xMax, yMax;
+    std::string text;
+};
 
 // A PDF written to a file of its own in a fresh temporary folder, and what the tools read from it.
 class PdfFile {
@@ -41,6 +49,7 @@ public:
     std::vector<QByteArray> extractedImages() const;
     bool qpdfCheck() const;                    // qpdf --check exits 0
     int pageCount() const;
+    std::vector<Word> words() const;           // pdftotext -bbox
 
 private:
     std::filesystem::path folder_;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "asset_bundle.h"
@@ -257,6 +258,82 @@ TEST_F(PdfReport, LongTableContinuesWithoutRepeatingItsTitleRow) {
     EXPECT_NE(pdf.pageText(reportPages + 1).find("Receipts"), std::string::npos);
 }
 
+// Around the end of the first page the totals and the signatures once started a page alone.
+// They now move together with at least the table's last row; notes between them keep their
+// first line with the totals and their last with the signatures.
+TEST_F(PdfReport, TotalsAndSignaturesMoveWithTheLastRow) {
+    for (const char* notes : {"", "First note\nSecond note\nThird note"}) {
+        for (int rows = 14; rows <= 34; ++rows) {
+            Report report = usdReport();
+            report.notes = notes;
+            report.items.clear();
+            for (int i = 1; i <= rows; ++i)
+                report.items.push_back(expense("2026-01-05", "Vendor " + std::to_string(i), "USD", "1"));
+            const PdfFile pdf(test::buildPdf(report));
+            int totalsPage = 0, signaturePage = 0;
+            for (int page = 1; page <= pdf.pageCount(); ++page) {
+                const std::string text = "\n" + squeezed(pdf.pageText(page));
+                if (text.find("Total expenses") != std::string::npos) {
+                    totalsPage = page;
+                    EXPECT_NE(text.find("\n" + std::to_string(rows) + " Jan 05, 2026 Vendor "), std::string::npos)
+                        << rows << " rows: the totals start page " << page << "\n" << text;
+                    if (*notes) {
+                        EXPECT_NE(text.find("First note"), std::string::npos) << rows;
+                    }
+                }
+                if (text.find("Signature and date") != std::string::npos) {
+                    signaturePage = page;
+                    EXPECT_NE(text.find(*notes ? "Third note" : "Total expenses"), std::string::npos)
+                        << rows << " rows: the signatures stand alone on page " << page << "\n" << text;
+                }
+            }
+            EXPECT_GT(totalsPage, 0);
+            EXPECT_GE(signaturePage, totalsPage);
+        }
+    }
+}
+
+// The "#" column is 20 points wide until three-digit numbers need more; the date column moves
+// right by as much, and no number runs into it.
+TEST_F(PdfReport, RowNumbersFitTheirColumn) {
+    for (const int rows : {9, 200}) {
+        Report report = usdReport();
+        report.items.clear();
+        for (int i = 1; i <= rows; ++i) report.items.push_back(expense("2026-01-05", "Shop", "USD", "1"));
+        const PdfFile pdf(test::buildPdf(report));
+        const auto words = pdf.words();
+        double widestNumber = 0, dateLeft = 1e9;
+        for (const auto& w : words) {
+            if (w.text == "Jan") dateLeft = std::min(dateLeft, w.xMin);
+            if (w.xMin < 50 && !w.text.empty() && std::isdigit(static_cast<unsigned char>(w.text[0])))
+                widestNumber = std::max(widestNumber, w.xMax);
+        }
+        // 5 points of padding on each side of the column edge.
+        EXPECT_LE(widestNumber + 10, dateLeft + 0.01) << rows;
+        if (rows < 100) {
+            EXPECT_NEAR(dateLeft, 40 + 20 + 5, 0.01);
+        }
+    }
+}
+
+// Category lines and exchange-rate lines run at one pitch though their type differs in size.
+TEST_F(PdfReport, RateLinesKeepTheCategoryLinePitch) {
+    const auto words = PdfFile(test::buildPdf(makeSample())).words();
+    const auto totals = std::find_if(words.begin(), words.end(), [](const auto& w) { return w.text == "Total"; });
+    ASSERT_NE(totals, words.end());
+    // The first word of that text in the summary's left column.
+    const auto topOf = [&](const std::string& text) {
+        const auto found = std::find_if(words.begin(), words.end(), [&](const auto& w) {
+            return w.text == text && w.xMin < 280 && w.yMin > totals->yMin - 2;
+        });
+        return found == words.end() ? -1.0 : found->yMin;
+    };
+    const double categoryPitch = topOf("Lodging") - topOf("Travel");
+    EXPECT_GT(categoryPitch, 5);
+    EXPECT_NEAR(topOf("PKR") - topOf("AED"), categoryPitch, 0.01);
+    EXPECT_NEAR(topOf("Transport") - topOf("Lodging"), categoryPitch, 0.01);
+}
+
 TEST_F(PdfReport, ReceiptPagesHoldTwoPicturesEachAndKeepJpegsUnchanged) {
     Report report = usdReport();
     report.items.clear();
@@ -303,6 +380,20 @@ TEST_F(PdfReport, ReceiptPagesHoldTwoPicturesEachAndKeepJpegsUnchanged) {
             ++perPage[page];
     }
     EXPECT_EQ(perPage, (std::map<int, int>{{2, 2}, {3, 2}, {4, 1}})) << list;
+    // The lone last picture keeps the half-page box of a pair: as tall as the JPEG of page 3,
+    // both 300 pixels high, so it shows at the same resolution.
+    std::map<int, std::set<int>> jpegPpi;
+    std::istringstream rows(list);
+    while (std::getline(rows, line)) {
+        int page = 0, ppi = 0;
+        char encoding[16] = {};
+        if (std::sscanf(line.c_str(), "%d %*d %*s %*d %*d %*s %*d %*d %15s %*s %*d %*d %*d %d", &page,
+                        encoding, &ppi) == 3 &&
+            std::string(encoding) == "jpeg")
+            jpegPpi[page].insert(ppi);
+    }
+    EXPECT_EQ(jpegPpi[4].size(), 1u) << list;
+    EXPECT_EQ(jpegPpi[4], jpegPpi[3]) << list;
 
     const auto images = pdf.extractedImages();
     std::vector<QByteArray> jpegs;

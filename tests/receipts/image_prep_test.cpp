@@ -6,10 +6,10 @@
 namespace cw {
 namespace {
 
-constexpr const char* kUnsupported = "This image format is not supported. Use PNG, JPG or WEBP.";
-constexpr const char* kDamaged = "This image could not be read. It may be damaged.";
-constexpr const char* kTooSmall = "This image is too small to read.";
-constexpr const char* kTooLarge = "This image is too large (over 50 megapixels). Use a smaller photo or scan.";
+constexpr const char* Unsupported = "This image format is not supported. Use PNG, JPG or WEBP.";
+constexpr const char* Damaged = "This image could not be read. It may be damaged.";
+constexpr const char* TooSmall = "This image is too small to read.";
+constexpr const char* TooLarge = "This image is too large (over 50 megapixels). Use a smaller photo or scan.";
 
 OcrJob pictureJob(QByteArray bytes) { return OcrJob{std::move(bytes), std::nullopt, 0, 0, 0}; }
 
@@ -39,18 +39,18 @@ TEST(PrepareOcrImage, RefusesWhatItCannotReadWithTheUsersMessage) {
         OcrJob job;
         const char* message;
     } cases[] = {
-        {"text named .jpg", pictureJob("Coffee 3.50\nTOTAL 3.50\n"), kUnsupported},
-        {"RIFF without WEBP", pictureJob(QByteArray("RIFF\x24\0\0\0AVI LIST", 16)), kUnsupported},
-        {"empty file", pictureJob(QByteArray()), kUnsupported},
-        {"truncated JPEG", pictureJob(jpeg.left(jpeg.size() * 3 / 4)), kDamaged},
-        {"PNG header without pixels", pictureJob(test::pngHeaderOnly(400, 300)), kDamaged},
-        {"15 x 400 picture", pictureJob(test::encoded(plain(15, 400), "png")), kTooSmall},
-        {"400 x 15 picture", pictureJob(test::encoded(plain(400, 15), "jpeg")), kTooSmall},
+        {"text named .jpg", pictureJob("Coffee 3.50\nTOTAL 3.50\n"), Unsupported},
+        {"RIFF without WEBP", pictureJob(QByteArray("RIFF\x24\0\0\0AVI LIST", 16)), Unsupported},
+        {"empty file", pictureJob(QByteArray()), Unsupported},
+        {"truncated JPEG", pictureJob(jpeg.left(jpeg.size() * 3 / 4)), Damaged},
+        {"PNG header without pixels", pictureJob(test::pngHeaderOnly(400, 300)), Damaged},
+        {"15 x 400 picture", pictureJob(test::encoded(plain(15, 400), "png")), TooSmall},
+        {"400 x 15 picture", pictureJob(test::encoded(plain(400, 15), "jpeg")), TooSmall},
         // The header alone decides: no pixel data follows it, so decoding would say "damaged".
-        {"10000 x 5001 header", pictureJob(test::pngHeaderOnly(10000, 5001)), kTooLarge},
-        {"beyond the codec", pictureJob(test::pngHeaderOnly(80000, 80000)), kTooLarge},
-        {"15 x 400 page", pageJob(15, 400, 220), kTooSmall},
-        {"10000 x 5001 page", pageJob(10000, 5001, 0), kTooLarge},
+        {"10000 x 5001 header", pictureJob(test::pngHeaderOnly(10000, 5001)), TooLarge},
+        {"beyond the codec", pictureJob(test::pngHeaderOnly(80000, 80000)), TooLarge},
+        {"15 x 400 page", pageJob(15, 400, 220), TooSmall},
+        {"10000 x 5001 page", pageJob(10000, 5001, 0), TooLarge},
     };
     for (const auto& c : cases) EXPECT_EQ(messageOf(c.job), c.message) << c.name;
 }

@@ -1,7 +1,9 @@
+#include "add_receipts.h"
 #include "asset_bundle.h"
 #include "image_codec.h"
 #include "intake.h"
 #include "money.h"
+#include "report_settings.h"
 #include "test_pdfs.h"
 #include "test_pictures.h"
 
@@ -69,12 +71,14 @@ protected:
         });
     }
 
-    // Runs the "Add receipts" command with the scripted dialog; gives the notices shown.
-    std::vector<std::string> addReceiptsFromDialog() {
+    // Runs the "Add receipts" command with the scripted dialog from an editor that is shown, or
+    // closed while the command runs; gives the notices shown.
+    std::vector<std::string> addReceiptsFromDialog(bool editorStaysOpen = true) {
         std::vector<std::string> notices;
-        QCoro::waitFor(addReceiptsAction(controller, dialogs, [&](const std::string& text) {
-            notices.push_back(text);
-        }));
+        QCoro::waitFor(addReceiptsAction(
+            controller, dialogs,
+            {[editorStaysOpen] { return editorStaysOpen; },
+             [&](const std::string& text) { notices.push_back(text); }}));
         return notices;
     }
 
@@ -463,6 +467,36 @@ TEST_F(IntakeTest, ProblemsAndTheExpenseLimit) {
             << c.what;
     }
     EXPECT_EQ(receiptsReadNotice(1), "1 receipt read. Check the amounts and dates.");
+}
+
+TEST_F(IntakeTest, EachExpenseGoesToTheReportHeldWhenItsFileIsRead) {
+    const QByteArray good = invoicePdf("Lakeside Consulting", "10.00");
+    for (const char* name : {"a.pdf", "b.pdf", "c.pdf"}) dialogs.choose(name, good);
+    // While b.pdf is read the user opens a report that has room for one more expense.
+    Report full = makeEmpty();
+    for (std::size_t i = 0; i + 1 < MaxExpenses; ++i) full.items.push_back(makeExpense("2024-01-01", "USD"));
+    const int replacing = controller.addListener([&] {
+        if (controller.progressText == "Reading b.pdf (2 of 3)") controller.report = full;
+    });
+
+    const std::vector<std::string> notices = addReceiptsFromDialog();
+
+    controller.removeListener(replacing);
+    ASSERT_EQ(controller.report.items.size(), MaxExpenses);
+    EXPECT_EQ(controller.report.items.back().receipt, "b.pdf");
+    EXPECT_EQ(controller.errorText, "Up to 200 expenses per report.");
+    EXPECT_EQ(notices, std::vector<std::string>{"2 receipts read. Check the amounts and dates."});
+    EXPECT_EQ(progress.back(), "Reading b.pdf (2 of 3)");
+}
+
+TEST_F(IntakeTest, NoNoticeOnceTheEditorIsGone) {
+    dialogs.choose("a.pdf", invoicePdf("Lakeside Consulting", "10.00"));
+    EXPECT_TRUE(addReceiptsFromDialog(false).empty());
+    EXPECT_EQ(controller.report.items.size(), 1u);
+
+    dialogs = ScriptedDialogs();
+    for (int i = 0; i < 31; ++i) dialogs.choose("r" + std::to_string(i) + ".pdf", "x");
+    EXPECT_TRUE(addReceiptsFromDialog(false).empty());
 }
 
 TEST_F(IntakeTest, MoreThanThirtyFilesAreRefusedByTheBatch) {

@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kEngineMissing = "The OCR engine is missing from this app.";
+constexpr const char* EngineMissing = "The OCR engine is missing from this app.";
 
 // Sets an environment variable for one test and puts the old value back.
 class ScopedEnv {
@@ -115,7 +115,7 @@ TEST_F(OcrEngineTest, FirstFailureEndsTheCallWithoutReadingLaterJobs) {
 
     const ScopedEnv library("CV_TESSERACT_LIB", "/nonexistent/libtesseract.so.5");
     const Outcome missing = read({smallPage(), smallPage()});
-    EXPECT_EQ(missing.error, kEngineMissing);
+    EXPECT_EQ(missing.error, EngineMissing);
     EXPECT_TRUE(missing.progress.empty());
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "calendar.h"
 #include "ecma_pattern.h"
 #include "receipt_parser.h"
 #include "utf16.h"

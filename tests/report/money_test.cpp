@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "calendar.h"
 #include "money.h"
 #include "numbering.h"
 

@@ -4,7 +4,7 @@
 #include "expense_editor.h"
 #include "picture_view.h"
 #include "receipt_viewer.h"
-#include "money.h"
+#include "calendar.h"
 #include "test_pictures.h"
 
 #include <QCalendarWidget>

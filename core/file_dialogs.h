@@ -1,6 +1,6 @@
-// The system's file dialogs, behind an interface so that tests can script the answers.
-// Header-only interface: the receipt intake, the logo control and the export delivery use it
-// without depending on the widgets that implement it.
+// The system's file dialogs, behind an interface so that tests can script the answers. QtCore
+// only: the receipt intake, the logo control and the export delivery use it without depending on
+// the widgets that implement it (SystemFileDialogs, in ui/).
 #pragma once
 
 #include <QByteArray>
@@ -41,15 +41,6 @@ public:
     // there. True when written, false when cancelled; a failed write fails with FileDialogError.
     virtual QCoro::Task<bool> save(std::string title, std::string proposedName,
                                    std::string defaultExtension, QByteArray bytes) = 0;
-};
-
-// The real dialogs (modal, without an owner window).
-class SystemFileDialogs final : public FileDialogs {
-public:
-    QCoro::Task<std::vector<PickedFile>> open(bool several,
-                                              std::vector<std::string> extensions) override;
-    QCoro::Task<bool> save(std::string title, std::string proposedName,
-                           std::string defaultExtension, QByteArray bytes) override;
 };
 
 // Picked-file records for paths already chosen (the command line, tests): the base name, the

@@ -1,0 +1,97 @@
+#include "add_receipts.h"
+
+#include <exception>
+#include <optional>
+#include <utility>
+
+namespace cw {
+
+QCoro::Task<std::vector<ReceiptFile>> readPickedReceipts(std::vector<PickedFile> picked,
+                                                         qint64 totalLimit) {
+    if (picked.size() > std::size_t(MaxReceiptsPerPick)) throw PickingError(TooManyFilesPicked);
+    std::vector<ReceiptFile> files;
+    qint64 total = 0;
+    for (const PickedFile& file : picked) {
+        if (file.size && *file.size > MaxReceiptFileBytes)
+            throw PickingError(receiptFileTooLarge(file.name));
+        auto reading = file.read();
+        QByteArray bytes = co_await std::move(reading);
+        total += bytes.size();
+        if (total > totalLimit)
+            throw PickingError("Together the files are larger than " +
+                               std::to_string(totalLimit / BytesPerMegabyte) + " MB.");
+        files.push_back({file.name, std::move(bytes)});
+    }
+    co_return files;
+}
+
+QCoro::Task<std::vector<ReceiptFile>> pickReceiptFiles(FileDialogs& dialogs, qint64 totalLimit) {
+    auto choosing = dialogs.open(true, {"png", "jpg", "jpeg", "webp", "pdf"});
+    std::vector<PickedFile> picked = co_await std::move(choosing);
+    auto reading = readPickedReceipts(std::move(picked), totalLimit);
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<int> addReceipts(AppController<Report>& controller, std::vector<ReceiptFile> files) {
+    if (files.size() > std::size_t(MaxReceiptsPerPick)) {
+        controller.errorText = TooManyReceiptsInBatch;
+        controller.notify();
+        co_return 0;
+    }
+    controller.busy = true;
+    controller.errorText.reset();
+    controller.notify();
+
+    std::vector<std::string> problems;
+    int added = 0;
+    const ReceiptBatchTarget target{
+        [&controller] { return roomForExpenses(controller.report); },
+        [&controller, &added](ReceiptLine line) {
+            if (line.picture) controller.receiptPictures[line.expense.id] = std::move(*line.picture);
+            controller.report.items.push_back(std::move(line.expense));
+            ++added;
+        },
+        [&problems](std::string problem) { problems.push_back(std::move(problem)); },
+        [&controller](const std::string& text) { controller.setProgress(text); },
+    };
+    std::exception_ptr failure;
+    try {
+        auto reading = readReceiptBatch(std::move(files), controller.report.reportCurrency, target);
+        co_await std::move(reading);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    controller.busy = false;
+    controller.progressText.clear();
+    if (added > 0) controller.markChanged();
+    if (!problems.empty()) controller.errorText = problemBanner(problems);
+    controller.notify();
+    if (failure) std::rethrow_exception(failure);
+    co_return added;
+}
+
+QCoro::Task<void> addReceiptsAction(AppController<Report>& controller, FileDialogs& dialogs,
+                                    ActionScreen editor) {
+    std::vector<ReceiptFile> files;
+    try {
+        auto picking = pickReceiptFiles(dialogs, MaxPickBytes);
+        files = co_await std::move(picking);
+    } catch (const PickingError& refused) {
+        if (editor.isOpen()) editor.showNotice(refused.what());
+        co_return;
+    } catch (const std::exception&) {
+        co_return;  // a chosen file could not be read: the pick ends without a message
+    }
+    if (files.empty()) co_return;
+    int added = 0;
+    try {
+        auto reading = addReceipts(controller, std::move(files));
+        added = co_await std::move(reading);
+    } catch (const std::exception&) {
+        co_return;  // the batch ended early; its problems are already in the banner
+    }
+    if (added > 0 && editor.isOpen()) editor.showNotice(receiptsReadNotice(added));
+}
+
+}  // namespace cw

@@ -1,0 +1,54 @@
+// The font faces shipped beside Public Sans for the scripts it cannot draw. The build copies the files from Debian font packages into the
+// bundle (assets/CMakeLists.txt says which package each comes from); this list says which files
+// there are and in which order their families are tried. The PDF report draws typed text with
+// them, and the screens can pick their per-language faces from the same list.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace cw {
+
+// Asset keys of the files, regular and bold where the family has both.
+inline constexpr std::array<std::string_view, 10> FallbackFontKeys = {
+    "assets/fonts/NotoSans-Regular.ttf",
+    "assets/fonts/NotoSans-Bold.ttf",
+    "assets/fonts/NotoNaskhArabicUI-Regular.ttf",
+    "assets/fonts/NotoNaskhArabicUI-Bold.ttf",
+    "assets/fonts/NotoSansDevanagariUI-Regular.ttf",
+    "assets/fonts/NotoSansDevanagariUI-Bold.ttf",
+    "assets/fonts/NotoSansBengaliUI-Regular.ttf",
+    "assets/fonts/NotoSansBengaliUI-Bold.ttf",
+    "assets/fonts/NotoSansCJK-Regular.ttc",
+    "assets/fonts/NotoSansCJK-Bold.ttc",
+};
+
+struct FallbackFamily {
+    std::string_view family;     // as the files name it
+    std::string_view languages;  // the interface languages whose script it draws, by code
+    bool han = false;            // one of the interchangeable CJK families
+};
+
+// In the order they are tried after Public Sans. Urdu is drawn in Naskh, whose line height
+// matches the other scripts; Nastaliq would need taller lines. The three CJK families are one
+// file and cover the same characters; they differ in the shapes of the Han characters.
+inline constexpr std::array<FallbackFamily, 7> FallbackFamilies = {{
+    {"Noto Sans", "ru"},  // also U+FFFD, the replacement for what no face has
+    {"Noto Naskh Arabic UI", "ar ur"},
+    {"Noto Sans Devanagari UI", "hi"},
+    {"Noto Sans Bengali UI", "bn"},
+    {"Noto Sans CJK SC", "zh", true},
+    {"Noto Sans CJK JP", "ja", true},
+    {"Noto Sans CJK KR", "ko", true},
+}};
+
+// The language whose Han shapes suit a text whose language is not known: "ja" when it holds
+// kana, "ko" when it holds hangul (whichever comes first), "zh" otherwise.
+std::string_view hanLanguageOf(std::string_view utf8);
+
+// The family list for Pango or fontconfig: `primary`, then the fallback families, the CJK family
+// of `hanLanguage` standing for all three.
+std::string familyList(std::string_view primary, std::string_view hanLanguage);
+
+}  // namespace cw
