@@ -70,11 +70,11 @@ ExpenseCard::ExpenseCard(ReportController& controller, QWidget* parent)
 
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
-    header->addWidget(number_, 0, Qt::AlignTop);
-    header->addWidget(warningSymbol_, 0, Qt::AlignTop);
+    header->addWidget(number_);
+    header->addWidget(warningSymbol_);
     header->addWidget(source_, 1);
-    header->addWidget(showReceipt_, 0, Qt::AlignTop);
-    header->addWidget(remove_, 0, Qt::AlignTop);
+    header->addWidget(showReceipt_);
+    header->addWidget(remove_);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 8, 12, 12);

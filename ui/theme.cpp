@@ -49,6 +49,17 @@ QPalette qtPalette(const ThemePalette& p) {
     return palette;
 }
 
+namespace {
+
+// The colour at a tenth of its strength, as banners and hovered buttons show it.
+QString tint(const QColor& color) {
+    QColor light = color;
+    light.setAlpha(26);
+    return light.name(QColor::HexArgb);
+}
+
+}  // namespace
+
 QString styleSheet(const ThemePalette& p) {
     const auto c = [](const QColor& color) { return color.name(QColor::HexRgb); };
     return QStringLiteral(R"css(
@@ -65,9 +76,35 @@ QString styleSheet(const ThemePalette& p) {
             border-radius: 6px; background: %2; color: %4; }
         QLineEdit:focus, QPlainTextEdit:focus, QComboBox:focus { border: 2px solid %6; }
         QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }
+        QLabel, #expenseSource { color: %4; }
+        QScrollBar:vertical { background: transparent; width: 10px; margin: 0; }
+        QScrollBar::handle:vertical { background: %3; border-radius: 5px; min-height: 32px; }
+        QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }
+        QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }
+        #expenseCard { background: %1; border: 1px solid %3; border-radius: 12px; }
+        #expenseNumber { font-weight: 700; font-size: 15px; }
+        #reviewWarning { color: %8; font-size: 12px; }
+        #dangerBanner { background: %10; border-radius: 8px; }
+        #dangerBanner QLabel { color: %9; }
+        #filledButton, #outlinedButton { min-height: 36px; padding: 0 16px; border-radius: 18px;
+            font-weight: 600; font-size: 14px; }
+        #filledButton { border: none; background: %6; color: #FFFFFF; }
+        #filledButton:disabled { background: %3; color: %5; }
+        #outlinedButton { border: 1px solid %6; background: transparent; color: %6; }
+        #outlinedButton:disabled { border-color: %3; color: %5; }
+        #iconButton { min-width: 36px; min-height: 36px; border: none; border-radius: 18px; background: transparent; }
+        #iconButton:hover { background: %11; }
+        #iconButton:focus, #filledButton:focus, #outlinedButton:focus { border: 2px solid %4; }
+        #dateButton { text-align: left; font-size: 14px; padding: 6px 8px; border: 1px solid %3;
+            border-radius: 6px; background: %2; color: %4; }
+        #dateButton:focus { border: 2px solid %6; }
+        #divider { background: %3; }
+        #balanceRow { font-weight: 800; font-size: 16px; }
+        #categoryRow QLabel { font-size: 14px; }
+        #receiptViewer { background: %2; border: 1px solid %3; border-radius: 12px; }
     )css")
         .arg(c(p.background), c(p.surface), c(p.border), c(p.text), c(p.mutedText), c(p.brand),
-             c(BadgeColor));
+             c(BadgeColor), c(p.warning), c(p.danger), tint(p.danger), tint(p.brand));
 }
 
 }  // namespace cw
