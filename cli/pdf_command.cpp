@@ -67,11 +67,8 @@ int runPdf(std::span<const std::string> args) {
     }
     const Report stored = readReport(arguments->report);
     if (arguments->check) {
-        if (const auto problem = checkReport(stored)) {
-            std::fprintf(stderr, "claimwright pdf: %s: %s\n", arguments->report.c_str(),
-                         problem->second.c_str());
-            return ExitCheckFailed;
-        }
+        if (const auto problem = checkReport(stored))
+            return refuseIncomplete("pdf", arguments->report, problem->second);
     }
     // The export builds from the report as it reads back from its stored form.
     const std::optional<Report> copy = reportFromJson(parseJsonText(writeJsonText(toJson(stored))));

@@ -25,6 +25,27 @@ namespace {
 // stopping here also keeps a runaway input from filling memory.
 constexpr std::size_t MaxReportFileSize = 8388608;
 
+// The UTF-8 text with its control characters written out.
+std::string visibleText(std::string_view text) {
+    std::string shown;
+    char escape[8];
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if (byte < 0x20 || byte == 0x7f) {
+            std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+            shown += escape;
+        } else if (byte == 0xc2 && next >= 0x80 && next <= 0x9f) {
+            std::snprintf(escape, sizeof escape, "\\u%04x", next);
+            shown += escape;
+            ++i;
+        } else {
+            shown += text[i];
+        }
+    }
+    return shown;
+}
+
 int usage(std::string_view command, std::string_view arguments) {
     std::fprintf(stderr, "usage: claimwright %.*s %.*s\n", static_cast<int>(command.size()),
                  command.data(), static_cast<int>(arguments.size()), arguments.data());
@@ -32,6 +53,13 @@ int usage(std::string_view command, std::string_view arguments) {
 }
 
 }  // namespace
+
+int refuseIncomplete(std::string_view command, std::string_view name, std::string_view message) {
+    const std::string line = "claimwright " + std::string(command) + ": " + std::string(name) + ": " +
+                             visibleText(message) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    return ExitCheckFailed;
+}
 
 Report readReport(const std::string& path) {
     Json json;
@@ -55,7 +83,11 @@ void writeTo(std::FILE* file, const std::string& name, std::string_view bytes) {
 
 void print(std::string_view text) { writeTo(stdout, "standard output", std::string(text) + "\n"); }
 
+}  // namespace
+
 void printReport(const Report& report) { print(writeJsonText(toJson(report))); }
+
+namespace {
 
 int runSummary(std::span<const std::string> args) {
     if (args.size() != 1) return usage("summary", "REPORT.json");
@@ -98,10 +130,7 @@ int runCsv(std::span<const std::string> args) {
     }
     if (!input) return usage("csv", "REPORT.json [-o FILE]");
     const Report report = readReport(*input);
-    if (const auto problem = checkReport(report)) {
-        std::fprintf(stderr, "claimwright csv: %s: %s\n", displayName(*input).c_str(), problem->second.c_str());
-        return ExitCheckFailed;
-    }
+    if (const auto problem = checkReport(report)) return refuseIncomplete("csv", displayName(*input), problem->second);
     const std::string csv = CsvReportWriter{}.write(report);
     if (!output) {
         writeTo(stdout, "standard output", csv);

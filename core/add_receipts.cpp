@@ -1,5 +1,7 @@
 #include "add_receipts.h"
 
+#include "app_log.h"
+
 #include <exception>
 #include <optional>
 #include <utility>
@@ -80,16 +82,20 @@ QCoro::Task<void> addReceiptsAction(AppController<Report>& controller, FileDialo
     } catch (const PickingError& refused) {
         if (editor.isOpen()) editor.showNotice(refused.what());
         co_return;
-    } catch (const std::exception&) {
-        co_return;  // a chosen file could not be read: the pick ends without a message
+    } catch (const FileDialogError& error) {
+        // A chosen file could not be read: the pick ends without a message.
+        qCWarning(appLog) << "no receipts added:" << error.what();
+        co_return;
     }
     if (files.empty()) co_return;
     int added = 0;
     try {
         auto reading = addReceipts(controller, std::move(files));
         added = co_await std::move(reading);
-    } catch (const std::exception&) {
-        co_return;  // the batch ended early; its problems are already in the banner
+    } catch (const std::exception& error) {
+        // The batch ended early; its problems are already in the banner.
+        qCWarning(appLog) << "the receipt batch stopped:" << causeOf(error);
+        co_return;
     }
     if (added > 0 && editor.isOpen()) editor.showNotice(receiptsReadNotice(added));
 }

@@ -14,6 +14,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
+#include "app_log.h"
 #include "utf16.h"
 
 namespace cw {
@@ -41,10 +42,14 @@ void writeAll(int fd, const std::string& bytes, const std::filesystem::path& pat
     }
 }
 
-// The rename is only durable once the folder's entry is on the device too.
+// The rename is only durable once the folder's entry is on the device too. It is called after
+// a rename that succeeded: the file is already replaced, so a folder that cannot be flushed is
+// logged and the write still counts as done.
 void syncFolder(const std::filesystem::path& folder) {
     Fd dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    if (dir.fd < 0 || ::fsync(dir.fd) != 0) fail("could not flush", folder, errno);
+    if (dir.fd >= 0 && ::fsync(dir.fd) == 0) return;
+    const int error = errno;
+    qCWarning(appLog) << "could not flush" << folder.c_str() << ":" << std::strerror(error);
 }
 
 void writeDurably(const std::filesystem::path& file, const std::string& bytes) {
@@ -152,9 +157,12 @@ QCoro::Task<std::optional<std::string>> DocumentStore::read(std::string key) {
             return readSmallFile(fileOf(key));
         });
         co_return co_await finished(std::move(job));
-    } catch (const std::exception&) {
-        co_return std::nullopt;
+    } catch (const StoreError& error) {  // no folder
+        qCWarning(appLog) << "nothing read:" << error.what();
+    } catch (const std::invalid_argument& error) {  // not a key
+        qCWarning(appLog) << "nothing read:" << error.what();
     }
+    co_return std::nullopt;
 }
 
 QCoro::Task<void> DocumentStore::write(std::string key, std::string text) {
@@ -177,8 +185,13 @@ QCoro::Task<void> DocumentStore::removeCurrent() {
 QCoro::Task<bool> DocumentStore::exists(std::string key) {
     checkName(key);
     auto job = QtConcurrent::run(&worker_, [this, key] {
-        std::error_code error;
-        return std::filesystem::exists(fileOf(key), error);
+        try {
+            std::error_code error;
+            return std::filesystem::exists(fileOf(key), error);
+        } catch (const StoreError& error) {  // no folder, so no file either
+            qCWarning(appLog) << error.what();
+            return false;
+        }
     });
     co_return co_await finished(std::move(job));
 }

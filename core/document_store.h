@@ -50,7 +50,8 @@ public:
     QCoro::Task<void> write(std::string key, std::string text);
     // Deletes current.json when it exists.
     QCoro::Task<void> removeCurrent();
-    // Whether a file exists under the key, readable or not.
+    // Whether a file exists under the key, readable or not; false when the store folder cannot
+    // be made.
     QCoro::Task<bool> exists(std::string key);
     // Renames the key's file to another key's file, replacing it; nothing when there is none.
     QCoro::Task<void> moveAside(std::string key, std::string toKey);

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string_view>
 
+#include "app_log.h"
 #include "csv_report.h"
 #include "money.h"
 #include "pdf_report.h"
@@ -54,8 +55,9 @@ QCoro::Task<void> exportPdf(AppController<Report>& controller, FileDialogs& dial
     try {
         co_await controller.saveToHistory(true);
         pdf = co_await controller.buildReportPdf();
-    } catch (...) {
+    } catch (const std::exception& error) {
         // A picture or font that cannot be read: the export ends without a message.
+        qCWarning(appLog) << "the PDF export stopped:" << causeOf(error);
     }
     controller.busy = false;
     controller.notify();

@@ -1,8 +1,6 @@
 #include "report_settings.h"
 
-#include "calendar.h"
 #include "export_delivery.h"
-#include "money.h"
 #include "numbering.h"
 #include "report_check.h"
 
@@ -23,31 +21,5 @@ ProductSettings<Report> reportSettings() {
     settings.renderDocument = renderReportPdf;
     return settings;
 }
-
-template <class Doc>
-void AppController<Doc>::addExpense() {
-    if (roomForExpenses(report) == 0) {
-        errorText = ExpenseLimitReached;
-        notify();
-        return;
-    }
-    report.items.push_back(makeExpense(today(), report.reportCurrency));
-    markChanged();
-}
-
-template <class Doc>
-void AppController<Doc>::removeExpense(const std::string& expenseId) {
-    std::erase_if(report.items, [&](const Expense& expense) { return expense.id == expenseId; });
-    receiptPictures.erase(expenseId);
-    markChanged();
-}
-
-template <class Doc>
-void AppController<Doc>::removeLogo() {
-    report.logo.clear();
-    scheduleSave();
-}
-
-template class AppController<Report>;
 
 }  // namespace cw

@@ -11,7 +11,4 @@ namespace cw {
 // model's hooks, with the PDF report as the rendered document.
 ProductSettings<Report> reportSettings();
 
-// Compiled once, in report_settings.cpp, with the operations on the report's own fields.
-extern template class AppController<Report>;
-
 }  // namespace cw

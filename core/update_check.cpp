@@ -11,7 +11,6 @@
 #include <QTimer>
 
 #include <qcoro/qcorofuture.h>
-#include <qcoro/qcoronetworkreply.h>
 
 #include <array>
 #include <memory>
@@ -33,28 +32,37 @@ std::array<long long, 3> versionNumbers(QStringView version) {
     return numbers;
 }
 
-QCoro::Task<Answer> askServer(QUrl versionFile) {
-    QNetworkAccessManager network;
-    QNetworkRequest request(versionFile);
-    // The transfer limit only measures silence; the timer bounds a server that trickles.
-    request.setTransferTimeout(static_cast<int>(UpdateTimeLimit.count()));
-    std::unique_ptr<QNetworkReply> reply(network.get(request));
-    QTimer::singleShot(UpdateTimeLimit, Qt::PreciseTimer, reply.get(), &QNetworkReply::abort);
-    co_await reply.get();
-    if (reply->error() != QNetworkReply::NoError) co_return std::nullopt;
-    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) co_return std::nullopt;
+// The answer a finished reply carries: a newer version, or none.
+Answer answerOf(QNetworkReply& reply) {
+    if (reply.error() != QNetworkReply::NoError) return std::nullopt;
+    if (reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) return std::nullopt;
     QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString body = utf8(reply->readAll());
-    if (utf8.hasError()) co_return std::nullopt;
+    const QString body = utf8(reply.readAll());
+    if (utf8.hasError()) return std::nullopt;
     const auto version = body.trimmed();
-    if (!isNewerVersion(version)) co_return std::nullopt;
-    co_return version;
+    if (!isNewerVersion(version)) return std::nullopt;
+    return version;
 }
 
-QCoro::Task<> settle(QUrl versionFile, std::shared_ptr<QPromise<Answer>> promise) {
-    const auto answer = co_await askServer(versionFile);
-    promise->addResult(answer);
-    promise->finish();
+// Asks once and settles the promise when the reply finishes or the limit is reached. Each
+// request has its own network manager, which owns the reply and the timer; it is deleted from
+// the event loop once the reply has finished, never inside the reply's or the timer's own
+// signal. The limit is one precise timer: Qt's transfer timeout runs on a coarse timer that
+// can end a request early.
+void askServer(const QUrl& versionFile, std::shared_ptr<QPromise<Answer>> promise) {
+    auto* network = new QNetworkAccessManager;
+    auto* reply = network->get(QNetworkRequest(versionFile));
+    auto* limit = new QTimer(network);
+    limit->setSingleShot(true);
+    limit->setTimerType(Qt::PreciseTimer);
+    QObject::connect(limit, &QTimer::timeout, reply, &QNetworkReply::abort);
+    QObject::connect(reply, &QNetworkReply::finished, network, [network, reply, limit, promise] {
+        limit->stop();
+        promise->addResult(answerOf(*reply));
+        promise->finish();
+        network->deleteLater();
+    });
+    limit->start(UpdateTimeLimit);
 }
 
 // One answer per slug for the whole run; callers that come while the request runs wait for it.
@@ -92,11 +100,17 @@ QCoro::Task<Answer> checkForUpdate(QString slug, QString base) {
             promise->addResult(std::nullopt);
             promise->finish();
         } else {
-            settle(versionFileUrl(base, slug), promise);
+            askServer(versionFileUrl(base, slug), promise);
         }
     }
     const auto answer = known.value(slug);
     co_return co_await answer;
+}
+
+std::optional<QString> knownUpdate(const QString& slug) {
+    const auto answer = answers().value(slug);
+    if (!answer.isFinished() || answer.resultCount() == 0) return std::nullopt;
+    return answer.result();
 }
 
 }  // namespace cw

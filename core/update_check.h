@@ -32,4 +32,9 @@ inline constexpr std::chrono::milliseconds UpdateTimeLimit{6000};
 // call for a slug asks; every later call in the run gets that answer without asking again.
 QCoro::Task<std::optional<QString>> checkForUpdate(QString slug, QString base = downloadBase());
 
+// What the check for the slug found, without waiting and without asking: the newer version
+// once the check has finished with one; none while it runs, before it starts, or when there is
+// no newer version. A screen built anew shows it at once.
+std::optional<QString> knownUpdate(const QString& slug);
+
 }  // namespace cw

@@ -35,8 +35,8 @@ void applyLanguageToApplication(const LanguageOption& language) {
 
 }  // namespace
 
-AppRoot::AppRoot(QWidget* parent)
-    : QWidget(parent), controller_(std::make_unique<ReportController>(reportSettings())) {
+AppRoot::AppRoot(const PluginRegistry& plugins, QWidget* parent)
+    : QWidget(parent), plugins_(plugins), controller_(std::make_unique<ReportController>(reportSettings())) {
     // Not awaited: the window opens with the empty report and the stored draft replaces it.
     controller_->restore();
     registerInterfaceFonts();
@@ -59,7 +59,7 @@ void AppRoot::buildMainWindow() {
         mainWindow_->hide();
         mainWindow_->deleteLater();
     }
-    mainWindow_ = new MainWindow(*controller_);
+    mainWindow_ = new MainWindow(*controller_, plugins_);
     layout()->addWidget(mainWindow_);
 }
 

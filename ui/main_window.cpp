@@ -42,7 +42,8 @@ QWidget* topBar() {
 
 }  // namespace
 
-MainWindow::MainWindow(ReportController& controller, QWidget* parent) : QWidget(parent) {
+MainWindow::MainWindow(ReportController& controller, const PluginRegistry& plugins, QWidget* parent)
+    : QWidget(parent), plugins_(plugins) {
     static SystemFileDialogs dialogs;
     auto* editor = new ReportEditor(controller, dialogs, [](const std::string&) {});
 

@@ -6,6 +6,7 @@
 #include "expense_card_list.h"
 #include "export_delivery.h"
 #include "icons.h"
+#include "logo_control.h"
 #include "money.h"
 #include "notes_field.h"
 #include "problem_banner.h"
@@ -131,9 +132,10 @@ ReportEditor::ReportEditor(ReportController& controller, FileDialogs& dialogs,
         controller_.markChanged();
     };
     report->addWidget(reportCurrency_);
-    logoPlace_ = new QVBoxLayout;
-    logoPlace_->setContentsMargins(0, 0, 0, 0);
-    report->addLayout(logoPlace_);
+    // The logo control shows its texts as given; the window's notice translates what it shows, and
+    // a text that is already translated comes through unchanged.
+    report->addWidget(new LogoControl(controller_, dialogs_,
+                                      [this](const QString& text) { showNotice_(text.toStdString()); }));
 
     // Expenses
     QVBoxLayout* expenses = nullptr;

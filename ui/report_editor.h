@@ -87,8 +87,6 @@ private:
     std::vector<std::pair<TextField*, std::string Report::*>> textFields_;
     std::vector<std::pair<DateField*, std::string Report::*>> dateFields_;
     ChoiceField* reportCurrency_ = nullptr;
-    // The logo control stands here, at the end of the "Report" section.
-    QVBoxLayout* logoPlace_ = nullptr;
 
     QLabel* expensesTitle_ = nullptr;
     QWidget* progressBlock_ = nullptr;

@@ -102,6 +102,8 @@ QString styleSheet(const ThemePalette& p) {
         #balanceRow { font-weight: 800; font-size: 16px; }
         #categoryRow QLabel { font-size: 14px; }
         #receiptViewer { background: %2; border: 1px solid %3; border-radius: 12px; }
+        #textButton { min-height: 36px; padding: 0 8px; border: none; background: transparent; color: %6;
+            font-weight: 600; }
     )css")
         .arg(c(p.background), c(p.surface), c(p.border), c(p.text), c(p.mutedText), c(p.brand),
              c(BadgeColor), c(p.warning), c(p.danger), tint(p.danger), tint(p.brand));

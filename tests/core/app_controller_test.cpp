@@ -92,6 +92,52 @@ TEST_F(AppControllerTest, FirstStartShowsTheEmptyReport) {
     EXPECT_FALSE(std::filesystem::exists(folder / "draft.json"));  // nothing written at start
 }
 
+// A store folder that cannot be made holds nothing: the start is a first start, with no notice.
+TEST_F(AppControllerTest, AStoreFolderThatCannotBeMadeReadsAsEmpty) {
+    putFile(folder, "a file where the folder belongs");
+    auto& c = start();
+    EXPECT_EQ(c.statusText, "");
+    EXPECT_TRUE(c.history.empty());
+    EXPECT_EQ(c.report, makeEmpty());
+    controller.reset();  // settling waits on the store folder, which this store never has
+}
+
+// Saving or deleting while start-up still reads the history adds to what is stored; the saved
+// reports are never replaced by the one entry in memory.
+TEST_F(AppControllerTest, HistoryWritesWaitForTheStartUpRead) {
+    const auto stored = Json::array({entryObject("report-1"), entryObject("report-2"), entryObject("report-3")});
+    const auto ids = [](const auto& entries) {
+        std::vector<std::string> list;
+        for (const auto& entry : entries) list.push_back(entry.id);
+        return list;
+    };
+    for (const bool deleting : {false, true}) {
+        SCOPED_TRACE(deleting ? "delete" : "save");
+        std::filesystem::remove_all(folder);
+        putFile(folder / "history.json", stored.dump());
+        controller = std::make_unique<AppController<Report>>(settings(), root);
+        auto& c = *controller;
+        auto restoring = c.restore();  // not waited for, as at start-up
+        std::vector<std::string> expected;
+        if (deleting) {
+            QCoro::waitFor(c.deleteSaved({"report-2", localNow(), std::nullopt, makeEmpty()}));
+            expected = {"report-1", "report-3"};
+        } else {
+            EXPECT_TRUE(QCoro::waitFor(c.saveToHistory()));
+        }
+        QCoro::waitFor(std::move(restoring));
+        if (!deleting) {
+            ASSERT_TRUE(c.currentId);  // the entry just saved, whenever start-up read the stored id
+            expected = {*c.currentId, "report-1", "report-2", "report-3"};
+        }
+        EXPECT_EQ(ids(c.history), expected);
+        std::vector<std::string> onDisk;
+        for (const auto& entry : storedHistory()) onDisk.push_back(entry["id"]);
+        EXPECT_EQ(onDisk, expected);
+        settle();
+    }
+}
+
 TEST_F(AppControllerTest, RestoreKeepsTwelveGoodEntriesAndSkipsBadElements) {
     auto history = Json::array({
         entryObject("report-0", "2026-11-05T14:03:27.123456", "12"),

@@ -1,12 +1,12 @@
 // claimwright read, run as a user runs it: receipt files in, one JSON object out, progress lines
 // on the error stream, pictures written on request.
 #include "report_model.h"
+#include "run_claimwright.h"
 #include "test_pdfs.h"
 #include "test_pictures.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -15,18 +15,8 @@
 namespace cw {
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-Outcome claimwrightRead(const QStringList& arguments) {
-    QProcess process;
-    process.start(CW_CLAIMWRIGHT, QStringList{"read"} << arguments);
-    process.waitForFinished(120'000);
-    return {process.exitCode(), process.readAllStandardOutput().toStdString(),
-            process.readAllStandardError().toStdString()};
+test::ToolOutcome claimwrightRead(const QStringList& arguments) {
+    return test::runClaimwright(QStringList{"read"} << arguments);
 }
 
 QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
@@ -52,7 +42,7 @@ TEST(ReadCommand, ReadsABatchIntoTheGivenReportAndWritesThePictures) {
 
     QStringList arguments = {"--report", reportFile, "--pictures", dir.filePath("pictures")};
     arguments += files;
-    const Outcome run = claimwrightRead(arguments);
+    const test::ToolOutcome run = claimwrightRead(arguments);
 
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const Json out = Json::parse(run.out);
@@ -98,7 +88,7 @@ TEST(ReadCommand, RefusesAPickAsTheDialogWould) {
         {"no file", {}, "usage: claimwright read [--report REPORT.json] [--pictures DIR] FILE...\n"},
     };
     for (const auto& c : cases) {
-        const Outcome run = claimwrightRead(c.arguments);
+        const test::ToolOutcome run = claimwrightRead(c.arguments);
         EXPECT_EQ(run.exitCode, 2) << c.what;
         EXPECT_EQ(run.out, "") << c.what;
         EXPECT_EQ(run.err, c.message) << c.what;

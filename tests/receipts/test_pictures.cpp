@@ -35,6 +35,15 @@ quint32 crc32(const QByteArray& bytes) {
     return ~crc;
 }
 
+// A PNG chunk: length, type, data, checksum.
+QByteArray pngChunk(const QByteArray& typeAndData) {
+    QByteArray out;
+    appendBe32(out, quint32(typeAndData.size() - 4));
+    out.append(typeAndData);
+    appendBe32(out, crc32(typeAndData));
+    return out;
+}
+
 // "Exif\0\0" followed by a TIFF structure whose first directory holds the orientation.
 QByteArray exifWithOrientation(int orientation) {
     const std::unique_ptr<ExifData, decltype(&exif_data_unref)> exif(exif_data_new(), &exif_data_unref);
@@ -123,20 +132,27 @@ std::vector<NamedPicture> photosOnTheirSide() {
 }
 
 QByteArray pngHeaderOnly(int width, int height) {
-    const auto chunk = [](const QByteArray& typeAndData) {
-        QByteArray out;
-        appendBe32(out, quint32(typeAndData.size() - 4));
-        out.append(typeAndData);
-        appendBe32(out, crc32(typeAndData));
-        return out;
-    };
     QByteArray header("IHDR");
     appendBe32(header, quint32(width));
     appendBe32(header, quint32(height));
     header.append(char(8)).append(char(2)).append(3, '\0');  // 8-bit RGB, no interlace
     // Readers look for the first data chunk before they report the size; this one holds no
     // compressed stream.
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk(header) + chunk("IDATnot pixels");
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk(header) + pngChunk("IDATnot pixels");
+}
+
+QByteArray gifPicture() {
+    return QByteArray("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00,\x00\x00\x00\x00"
+                      "\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;", 35);
+}
+
+QByteArray pngPaddedTo(const QByteArray& png, qsizetype size) {
+    constexpr qsizetype EndChunkBytes = 12;
+    constexpr qsizetype ChunkFrameBytes = 12;
+    const qsizetype filler = size - png.size() - ChunkFrameBytes;
+    if (filler < 0) throw std::invalid_argument("the PNG is already larger than the size asked for");
+    const qsizetype end = png.size() - EndChunkBytes;
+    return png.left(end) + pngChunk(QByteArray("prVt") + QByteArray(filler, 'x')) + png.mid(end);
 }
 
 }  // namespace cw::test

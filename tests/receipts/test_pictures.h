@@ -32,4 +32,11 @@ std::vector<NamedPicture> photosOnTheirSide();
 // A PNG whose header claims the size, followed by a data chunk without any pixels.
 QByteArray pngHeaderOnly(int width, int height);
 
+// A real 1 × 1 GIF: a kind of picture that receipts and logos refuse.
+QByteArray gifPicture();
+
+// The PNG grown to exactly `size` bytes by a private chunk before its end chunk, which readers
+// skip.
+QByteArray pngPaddedTo(const QByteArray& png, qsizetype size);
+
 }  // namespace cw::test

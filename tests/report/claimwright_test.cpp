@@ -128,6 +128,13 @@ TEST_F(Claimwright, CheckAndCsvExitCodes) {
     EXPECT_EQ(refused.out, "");
     EXPECT_NE(refused.err.find("Expense 2 (Careem) has no date."), std::string::npos);
     EXPECT_FALSE(fs::exists(dir / "refused.csv"));
+
+    // The whole message, with a NUL and an escape sequence written out, never acted on.
+    incomplete.items[1].vendor = std::string("Ca\0re\x1b[31mem\xc2\x9b", 14);
+    const Outcome hidden = run({"csv", file("hidden.json", toJson(incomplete).dump()).string()});
+    EXPECT_EQ(hidden.exitCode, 1);
+    EXPECT_EQ(hidden.err, "claimwright csv: " + (dir / "hidden.json").string() +
+                              ": Expense 2 (Ca\\x00re\\x1b[31mem\\u009b) has no date.\n");
 }
 
 TEST_F(Claimwright, ReportsMadeFromOthersAndSmallCommands) {

@@ -21,7 +21,8 @@ QString editorTitle(const QWidget& root) {
 
 TEST(AppRoot, RebuildsTheWindowInTheChosenLanguageAndDirection) {
     QStandardPaths::setTestModeEnabled(true);  // the controller's store stays out of the user's folder
-    AppRoot root;
+    PluginRegistry plugins;
+    AppRoot root(plugins);
     EXPECT_EQ(editorTitle(root), "Expense reports from receipt photos");
 
     QCoro::waitFor(applyLanguage("de"));

@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,10 +40,23 @@ void typeAndSave(const QString& folder, const QString& name, QMessageBox::Standa
     auto* field = dialog->findChild<QLineEdit*>("fileNameEdit");
     ASSERT_TRUE(field);
     field->setText(name);
-    QTimer::singleShot(50, [replace] {
-        if (auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+    // Whoever asks (the dialog, or the save after it) is answered once the question is shown.
+    // Only this save's answer: an earlier one still waiting would answer the wrong question.
+    static QPointer<QTimer> answering;
+    delete answering;
+    answering = new QTimer;
+    answering->setInterval(10);
+    QObject::connect(answering, &QTimer::timeout, [replace] {
+        for (auto* widget : QApplication::topLevelWidgets()) {
+            auto* question = qobject_cast<QMessageBox*>(widget);
+            if (!question || !question->isVisible()) continue;
             question->button(replace)->click();
+            answering->deleteLater();
+            return;
+        }
     });
+    QTimer::singleShot(3000, answering, &QObject::deleteLater);
+    answering->start();
     auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
     ASSERT_TRUE(buttons && buttons->button(QDialogButtonBox::Save));
     buttons->button(QDialogButtonBox::Save)->click();

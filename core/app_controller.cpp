@@ -1,0 +1,353 @@
+#include "app_controller.h"
+
+#include <cctype>
+#include <stdexcept>
+
+#include <QPromise>
+#include <QtConcurrent/QtConcurrentRun>
+#include <nlohmann/json.hpp>
+#include <qcoro/qcorofuture.h>
+
+#include "app_log.h"
+#include "calendar.h"
+#include "logo.h"
+#include "money.h"
+#include "report_model.h"
+
+namespace cw {
+
+template <class Doc>
+AppController<Doc>::AppController(ProductSettings<Doc> productSettings,
+                                  std::filesystem::path storeRoot)
+    : settings(std::move(productSettings)),
+      store(settings.slug, std::move(storeRoot)),
+      report(settings.makeEmpty()) {
+    // Precise: a coarse timer may fire up to 5% early, before the pause after typing is over.
+    draftTimer_.setSingleShot(true);
+    draftTimer_.setTimerType(Qt::PreciseTimer);
+    draftTimer_.setInterval(DraftDelayMs);
+    draftTimer_.callOnTimeout([this] { saveDraft(); });
+    previewTimer_.setSingleShot(true);
+    previewTimer_.setTimerType(Qt::PreciseTimer);
+    previewTimer_.setInterval(PreviewDelayMs);
+    previewTimer_.callOnTimeout([this] { refreshPreview(); });
+    renderWorker_.setMaxThreadCount(1);
+}
+
+template <class Doc>
+int AppController<Doc>::addListener(std::function<void()> listener) {
+    listeners_.emplace_back(++nextListenerId_, std::move(listener));
+    return nextListenerId_;
+}
+
+template <class Doc>
+void AppController<Doc>::removeListener(int id) {
+    std::erase_if(listeners_, [id](const auto& listener) { return listener.first == id; });
+}
+
+template <class Doc>
+void AppController<Doc>::notify() {
+    // A listener may add or remove listeners while it runs.
+    const auto listeners = listeners_;
+    for (const auto& [id, listener] : listeners) listener();
+}
+
+template <class Doc>
+QCoro::Task<void> AppController<Doc>::restore() {
+    // The three keys are read one by one, and a bad one does not keep the others from loading:
+    // a damaged draft must not also hide the saved reports.
+    bool failed = false;
+    try {
+        if (auto text = co_await store.read("draft")) {
+            const auto object = parseJsonText(*text);
+            if (!object.is_object()) throw std::runtime_error("draft is not an object");
+            auto doc = settings.fromJson(object);
+            if (!doc) throw std::runtime_error("draft cannot be read");
+            report = std::move(*doc);
+        }
+    } catch (const std::runtime_error& error) {  // text that does not decode as a document
+        qCWarning(appLog) << "the stored draft is skipped:" << error.what();
+        failed = true;
+    }
+    if (co_await historyRead()) failed = true;
+    // Raw text, never fails. A save made while start-up read has named its own entry: it stays.
+    auto storedId = co_await store.read("current");
+    if (!currentId) currentId = std::move(storedId);
+    if (failed) statusText = "A saved draft could not be read and was skipped.";
+    ++revision;
+    notify();
+    co_await refreshPreview();
+}
+
+template <class Doc>
+QCoro::Task<bool> AppController<Doc>::historyRead() {
+    // Every caller after the first waits for the first one's read: a save made while start-up
+    // still reads must add to the stored history, never replace it with its one entry.
+    if (historyRead_) {
+        const auto reading = *historyRead_;
+        co_return co_await reading;
+    }
+    QPromise<bool> done;
+    done.start();
+    historyRead_ = done.future();
+    bool damaged = false;
+    try {
+        if (auto text = co_await store.read("history")) {
+            history = readHistory(*text, settings);
+        } else if (co_await store.exists("history")) {
+            historyUnreadable_ = true;  // too large or not UTF-8
+        }
+    } catch (const std::runtime_error& error) {  // text that does not decode as a history
+        qCWarning(appLog) << "the stored history is kept aside unread:" << error.what();
+        historyUnreadable_ = true;
+        damaged = true;
+    }
+    done.addResult(damaged);
+    done.finish();
+    co_return damaged;
+}
+
+template <class Doc>
+void AppController<Doc>::scheduleSave() {
+    errorText.reset();
+    statusText = "Saving…";
+    notify();
+    draftTimer_.start();
+    previewTimer_.start();
+}
+
+template <class Doc>
+void AppController<Doc>::markChanged() {
+    ++revision;
+    scheduleSave();
+}
+
+template <class Doc>
+void AppController<Doc>::setReport(Doc doc, std::optional<std::string> savedId) {
+    report = std::move(doc);
+    currentId = std::move(savedId);
+    ++revision;
+    storeCurrentId(currentId);
+    scheduleSave();
+}
+
+template <class Doc>
+QCoro::Task<void> AppController<Doc>::storeCurrentId(std::optional<std::string> id) {
+    // Not reported: the id only decides which entry the next save replaces.
+    try {
+        if (id)
+            co_await store.write("current", *id);
+        else
+            co_await store.removeCurrent();
+    } catch (const StoreError& error) {
+        qCWarning(appLog) << "the current id is not stored:" << error.what();
+    }
+}
+
+template <class Doc>
+QCoro::Task<void> AppController<Doc>::saveDraft() {
+    draftTimer_.stop();
+    try {
+        co_await store.write("draft", writeJsonText(toJson(report)));
+        statusText = "Draft saved on this device";
+    } catch (const StoreError& error) {
+        qCWarning(appLog) << "the draft is not stored:" << error.what();
+        statusText = "Could not save on this device";
+    }
+    notify();
+}
+
+template <class Doc>
+QCoro::Task<void> AppController<Doc>::writeHistory() {
+    if (historyUnreadable_) {
+        co_await store.moveAside("history", "history-unreadable");
+        historyUnreadable_ = false;
+    }
+    co_await store.write("history", historyText(history));
+}
+
+template <class Doc>
+QCoro::Task<bool> AppController<Doc>::saveToHistory(bool quiet) {
+    if (!currentId) currentId = settings.kind + "-" + std::to_string(nowMicros());
+    Entry entry{*currentId, localNow(), totalOrNone(report), copyReport(report)};
+    co_await historyRead();
+    std::erase_if(history, [&](const Entry& old) { return old.id == entry.id; });
+    history.insert(history.begin(), std::move(entry));
+    if (history.size() > settings.historyLimit) history.resize(settings.historyLimit);
+    try {
+        co_await writeHistory();
+        co_await store.write("current", *currentId);
+    } catch (const StoreError& error) {
+        qCWarning(appLog) << "the history is not stored:" << error.what();
+        if (!quiet) statusText = "Could not save on this device.";
+        notify();
+        co_return false;
+    }
+    co_await saveDraft();
+    if (!quiet) statusText = capitalisedKind() + " saved on this device.";
+    notify();
+    co_return true;
+}
+
+template <class Doc>
+void AppController<Doc>::openSaved(const Entry& entry) {
+    setReport(copyReport(entry.data), entry.id);
+    statusText = "Saved " + settings.kind + " opened.";
+    notify();
+}
+
+template <class Doc>
+void AppController<Doc>::duplicateSaved(const Entry& entry) {
+    setReport(settings.makeDuplicate(copyReport(entry.data)));
+    statusText = capitalisedKind() + " duplicated with a new number.";
+    notify();
+}
+
+template <class Doc>
+QCoro::Task<void> AppController<Doc>::deleteSaved(Entry entry) {
+    co_await historyRead();
+    std::erase_if(history, [&](const Entry& old) { return old.id == entry.id; });
+    if (currentId == entry.id) {
+        currentId.reset();
+        try {
+            co_await store.removeCurrent();
+        } catch (const StoreError& error) {
+            qCWarning(appLog) << "the current id is not removed:" << error.what();
+        }
+    }
+    try {
+        co_await writeHistory();
+    } catch (const StoreError& error) {
+        // The entry stays removed in memory; the next save writes the history again.
+        qCWarning(appLog) << "the history is not stored:" << error.what();
+    }
+    statusText = "Saved " + settings.kind + " deleted.";
+    notify();
+}
+
+template <class Doc>
+void AppController<Doc>::newReport() {
+    setReport(settings.makeNext(report));
+    statusText = "New " + settings.kind + " ready. Business details were kept.";
+    notify();
+}
+
+template <class Doc>
+void AppController<Doc>::loadSample() {
+    setReport(settings.makeSample());
+    statusText = "Sample " + settings.kind + " loaded. Replace it with your own details.";
+    notify();
+}
+
+template <class Doc>
+QCoro::Task<void> AppController<Doc>::refreshPreview() {
+    try {
+        previewPdf = co_await buildReportPdf();
+    } catch (const std::exception& error) {  // the renderer's or the fonts' failure
+        qCWarning(appLog) << "no preview:" << causeOf(error);
+        previewPdf.reset();
+    }
+    notify();
+}
+
+template <class Doc>
+QCoro::Task<QByteArray> AppController<Doc>::buildReportPdf() {
+    if (!settings.renderDocument) throw std::logic_error("no renderer for this product");
+    auto copy = copyReport(report);
+    auto reportFonts = co_await loadFonts();
+    // The future is made before it is awaited: GCC 12 moves init-captures of coroutine locals
+    // inside a co_await operand bytewise, and the copies then free the frame's memory.
+    auto building = QtConcurrent::run(
+        &renderWorker_,
+        [render = settings.renderDocument, copy = std::move(copy),
+         reportFonts = std::move(reportFonts), pictures = receiptPictures] {
+            return render(copy, reportFonts, pictures);
+        });
+    co_return co_await building;
+}
+
+template <class Doc>
+QCoro::Task<ReportFonts> AppController<Doc>::loadFonts() {
+    if (!fonts) {
+        auto reading = QtConcurrent::run(QThreadPool::globalInstance(), readReportFonts);
+        fonts = co_await reading;
+    }
+    // A copy on purpose: QCoro's co_return moves from a plain lvalue, which would empty the cache.
+    co_return ReportFonts(*fonts);
+}
+
+template <class Doc>
+bool AppController<Doc>::validate() {
+    const auto problem = settings.check(report);
+    if (problem)
+        errorText = problem->second;
+    else
+        errorText.reset();
+    notify();
+    return !problem;
+}
+
+template <class Doc>
+void AppController<Doc>::setProgress(std::string text) {
+    progressText = std::move(text);
+    notify();
+}
+
+template <class Doc>
+Doc AppController<Doc>::copyReport(const Doc& doc) const {
+    auto copy = settings.fromJson(parseJsonText(writeJsonText(toJson(doc))));
+    if (!copy) throw std::logic_error("a document does not read back its own JSON");
+    return std::move(*copy);
+}
+
+template <class Doc>
+std::string AppController<Doc>::capitalisedKind() const {
+    auto word = settings.kind;
+    if (!word.empty()) word[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
+    return word;
+}
+
+template <class Doc>
+void AppController<Doc>::addExpense() {
+    if (roomForExpenses(report) == 0) {
+        errorText = ExpenseLimitReached;
+        notify();
+        return;
+    }
+    report.items.push_back(makeExpense(today(), report.reportCurrency));
+    markChanged();
+}
+
+template <class Doc>
+void AppController<Doc>::removeExpense(const std::string& expenseId) {
+    std::erase_if(report.items, [&](const Expense& expense) { return expense.id == expenseId; });
+    receiptPictures.erase(expenseId);
+    markChanged();
+}
+
+template <class Doc>
+QCoro::Task<std::optional<std::string>> AppController<Doc>::setLogo(QByteArray bytes) {
+    std::string text;
+    try {
+        auto preparing = prepareLogo(std::move(bytes));
+        text = co_await std::move(preparing);
+    } catch (const LogoError& refused) {
+        co_return std::string(refused.what());
+    }
+    // The revision stays, so the editors keep the fields the user is typing in; the logo control
+    // redraws on every notice.
+    report.logo = std::move(text);
+    scheduleSave();
+    co_return std::nullopt;
+}
+
+template <class Doc>
+void AppController<Doc>::removeLogo() {
+    report.logo.clear();
+    scheduleSave();
+}
+
+// The one document type of this program; the operations above are compiled for it here only.
+template class AppController<Report>;
+
+}  // namespace cw

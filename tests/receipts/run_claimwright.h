@@ -1,0 +1,26 @@
+// Runs the built claimwright tool as a user runs it: arguments in; exit code, standard output and
+// standard error out.
+#pragma once
+
+#include <QProcess>
+#include <QStringList>
+
+#include <string>
+
+namespace cw::test {
+
+struct ToolOutcome {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+inline ToolOutcome runClaimwright(const QStringList& arguments) {
+    QProcess process;
+    process.start(CW_CLAIMWRIGHT, arguments);
+    process.waitForFinished(120'000);
+    return {process.exitCode(), process.readAllStandardOutput().toStdString(),
+            process.readAllStandardError().toStdString()};
+}
+
+}  // namespace cw::test
