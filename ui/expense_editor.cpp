@@ -2,7 +2,7 @@
 
 #include "choice_field.h"
 #include "date_field.h"
-#include "elided_label.h"
+#include "fitted_labels.h"
 #include "icons.h"
 #include "receipt_viewer.h"
 #include "string_table.h"
@@ -48,7 +48,7 @@ ExpenseCard::ExpenseCard(ReportController& controller, QWidget* parent)
       controller_(controller),
       number_(new QLabel),
       warningSymbol_(new QLabel),
-      source_(new ElidedLabel(ReceiptNameLines)),
+      source_(new ElidedLabel(QString(), ReceiptNameLines)),
       showReceipt_(iconButton("image", "Show receipt")),
       remove_(iconButton("delete", "Remove expense")),
       warning_(new QLabel(translate("Please check: the receipt was hard to read."))),

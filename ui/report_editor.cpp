@@ -9,7 +9,7 @@
 #include "logo_control.h"
 #include "money.h"
 #include "notes_field.h"
-#include "problem_banner.h"
+#include "banner.h"
 #include "string_table.h"
 #include "switching_row.h"
 #include "text_field.h"
@@ -181,7 +181,7 @@ ReportEditor::ReportEditor(ReportController& controller, FileDialogs& dialogs,
     advance_ = boundField("Advance already received (USD)", int(MoneyTextLimit), &Report::advance);
     advance_->edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     totals->addWidget(advance_);
-    missingRates_ = new ProblemBanner;
+    missingRates_ = new Banner(Banner::Kind::Danger);
     totals->addWidget(missingRates_);
     categoryLayout_ = new QVBoxLayout;
     categoryLayout_->setContentsMargins(0, 0, 0, 0);
@@ -206,7 +206,7 @@ ReportEditor::ReportEditor(ReportController& controller, FileDialogs& dialogs,
     };
     totals->addWidget(notes_);
 
-    problem_ = new ProblemBanner;
+    problem_ = new Banner(Banner::Kind::Danger);
     savePdf_ = commandButton("Save PDF report", "picture_as_pdf", true);
     saveCsv_ = commandButton("Save spreadsheet (CSV)", "table", false);
     connect(savePdf_, &QPushButton::clicked, this, &ReportEditor::exportPdf);

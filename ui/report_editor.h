@@ -32,7 +32,7 @@ class ChoiceField;
 class DateField;
 class ExpenseCardList;
 class NotesField;
-class ProblemBanner;
+class Banner;
 class SwitchingRow;
 class TextField;
 
@@ -100,14 +100,14 @@ private:
     std::map<std::string, TextField*> rateFields_;  // by currency code, so sorted
 
     TextField* advance_ = nullptr;
-    ProblemBanner* missingRates_ = nullptr;
+    Banner* missingRates_ = nullptr;
     QVBoxLayout* categoryLayout_ = nullptr;
     std::vector<std::pair<QLabel*, QLabel*>> categoryRows_;
     QLabel* balanceLabel_ = nullptr;
     QLabel* balanceAmount_ = nullptr;
     NotesField* notes_ = nullptr;
 
-    ProblemBanner* problem_ = nullptr;
+    Banner* problem_ = nullptr;
     QPushButton* savePdf_ = nullptr;
     QPushButton* saveCsv_ = nullptr;
 };

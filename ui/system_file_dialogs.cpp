@@ -1,6 +1,7 @@
 #include "system_file_dialogs.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -62,7 +63,8 @@ QCoro::Task<std::vector<PickedFile>> SystemFileDialogs::open(bool several,
     std::vector<PickedFile> files;
     auto choosing = accepted(*dialog);
     if (!co_await std::move(choosing)) co_return files;
-    for (const QString& path : dialog->selectedFiles()) files.push_back(pickedFileAt(path.toStdString()));
+    for (const QString& path : dialog->selectedFiles())
+        files.push_back(pickedFileAt(QFile::encodeName(path).toStdString()));
     co_return files;
 }
 

@@ -4,6 +4,7 @@
 
 #include "report_editor.h"
 #include "report_settings.h"
+#include "screen_test_support.h"
 #include "scripted_dialogs.h"
 
 #include <QAbstractButton>
@@ -53,7 +54,10 @@ protected:
         editor->resize(540, 900);
         editor->show();
     }
-    ~EditorTest() override { editor.reset(); }
+    ~EditorTest() override {
+        editor.reset();
+        cw::test::settle(controller);  // nothing the controller started may outlive it
+    }
 
     QLineEdit* field(const QString& label) const { return named<QLineEdit>(*editor, label); }
     QAbstractButton* button(const QString& label) const { return named<QAbstractButton>(*editor, label); }
@@ -66,7 +70,7 @@ protected:
 
     QTemporaryDir storeRoot;
     QTemporaryDir files;
-    ScriptedDialogs dialogs;
+    QueuedDialogs dialogs;
     std::vector<std::string> notices;
     ReportController controller;
     std::unique_ptr<ReportEditor> editor;

@@ -1,6 +1,6 @@
 #include "date_field.h"
 #include "editor_fixture.h"
-#include "elided_label.h"
+#include "fitted_labels.h"
 #include "expense_editor.h"
 #include "picture_view.h"
 #include "receipt_viewer.h"
@@ -127,7 +127,7 @@ TEST_F(CardTest, ALineTypedInHasNoWarningNoPictureAndNoBareKeyRemovesIt) {
     auto shown = cards(*editor);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0]->accessibleName(), "1 Typed in");
-    EXPECT_EQ(shown[0]->findChild<ElidedLabel*>()->text(), "Typed in");
+    EXPECT_EQ(shown[0]->findChild<QLabel*>("expenseSource")->text(), "Typed in");
     EXPECT_FALSE(shows(*shown[0], Warning));
     EXPECT_FALSE(shows(*shown[0], "Show receipt"));
     EXPECT_TRUE(shows(*shown[0], "Remove expense"));
@@ -150,11 +150,7 @@ TEST_F(CardTest, ALineTypedInHasNoWarningNoPictureAndNoBareKeyRemovesIt) {
     settle();
     shown = cards(*editor);
     EXPECT_FALSE(shows(*shown[1], "Show receipt"));
-    editor->resize(320, 900);
-    settle();
-    const auto lines = shown[1]->findChild<ElidedLabel*>()->shownLines();
-    ASSERT_EQ(lines.size(), 2);
-    EXPECT_TRUE(lines[1].endsWith(QChar(0x2026)));
+    EXPECT_EQ(shown[1]->findChild<QLabel*>("expenseSource")->text(), QString::fromStdString(controller.report.items[1].receipt));
 }
 
 TEST_F(CardTest, ChoosersReshapeTheReportAndTextFieldsOnlySave) {

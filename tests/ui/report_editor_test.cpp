@@ -4,7 +4,6 @@
 #include "editor_fixture.h"
 #include "expense_card_list.h"
 #include "expense_editor.h"
-#include "problem_banner.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -42,8 +41,8 @@ QStringList categoryRows(const QWidget& root) {
 
 QStringList banners(const QWidget& root) {
     QStringList shown;
-    for (auto* banner : root.findChildren<ProblemBanner*>()) {
-        if (!banner->message().isEmpty()) shown << banner->message();
+    for (auto* banner : root.findChildren<QFrame*>("dangerBanner")) {
+        if (banner->isVisibleTo(&root)) shown << banner->accessibleName();
     }
     return shown;
 }

@@ -11,7 +11,7 @@
 
 namespace cw::test {
 
-struct ScriptedDialogs final : FileDialogs {
+struct QueuedDialogs final : FileDialogs {
     struct SaveQuestion {
         std::string title;
         std::string proposedName;
