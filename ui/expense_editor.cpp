@@ -7,6 +7,7 @@
 #include "receipt_viewer.h"
 #include "string_table.h"
 #include "text_field.h"
+#include "text_key.h"
 #include "theme.h"
 
 #include <QGridLayout>
@@ -49,16 +50,16 @@ ExpenseCard::ExpenseCard(ReportController& controller, QWidget* parent)
       number_(new QLabel),
       warningSymbol_(new QLabel),
       source_(new ElidedLabel(QString(), ReceiptNameLines)),
-      showReceipt_(iconButton("image", "Show receipt")),
-      remove_(iconButton("delete", "Remove expense")),
+      showReceipt_(iconButton("image", textKey("Show receipt"))),
+      remove_(iconButton("delete", textKey("Remove expense"))),
       warning_(new QLabel(translate("Please check: the receipt was hard to read."))),
-      date_(new DateField("Date")),
-      vendor_(new TextField("Vendor", int(NameLimit))),
-      category_(new ChoiceField("Category", Categories)),
-      currency_(new ChoiceField("Currency", Currencies)),
-      amount_(new TextField("Amount", int(MoneyTextLimit), TextField::Kind::Number)),
-      tax_(new TextField("of which tax", int(MoneyTextLimit), TextField::Kind::Number)),
-      note_(new TextField("Note (optional)", int(NoteLimit))) {
+      date_(new DateField(textKey("Date"))),
+      vendor_(new TextField(textKey("Vendor"), int(NameLimit))),
+      category_(new ChoiceField(textKey("Category"), Categories)),
+      currency_(new ChoiceField(textKey("Currency"), Currencies)),
+      amount_(new TextField(textKey("Amount"), int(MoneyTextLimit), TextField::Kind::Number)),
+      tax_(new TextField(textKey("of which tax"), int(MoneyTextLimit), TextField::Kind::Number)),
+      note_(new TextField(textKey("Note (optional)"), int(NoteLimit))) {
     setObjectName("expenseCard");
     number_->setObjectName("expenseNumber");
     source_->setObjectName("expenseSource");

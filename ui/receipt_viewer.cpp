@@ -3,6 +3,7 @@
 #include "icons.h"
 #include "picture_view.h"
 #include "string_table.h"
+#include "text_key.h"
 #include "theme.h"
 
 #include <QGuiApplication>
@@ -37,9 +38,9 @@ ReceiptViewer::ReceiptViewer(const QByteArray& picture, QWidget* parent)
     view_->setAccessibleName(translate("Receipt"));
     view_->setFocusPolicy(Qt::StrongFocus);
 
-    auto* zoomOut = iconButton("zoom_out", "Zoom out");
-    auto* zoomIn = iconButton("zoom_in", "Zoom in");
-    auto* close = iconButton("close", "Close");
+    auto* zoomOut = iconButton("zoom_out", textKey("Zoom out"));
+    auto* zoomIn = iconButton("zoom_in", textKey("Zoom in"));
+    auto* close = iconButton("close", textKey("Close"));
     connect(zoomOut, &QToolButton::clicked, this, [this] { view_->zoomBy(1 / 1.25); });
     connect(zoomIn, &QToolButton::clicked, this, [this] { view_->zoomBy(1.25); });
     connect(close, &QToolButton::clicked, this, &QDialog::reject);

@@ -13,6 +13,7 @@
 #include "string_table.h"
 #include "switching_row.h"
 #include "text_field.h"
+#include "text_key.h"
 #include "theme.h"
 
 #include <QFrame>
@@ -117,16 +118,17 @@ ReportEditor::ReportEditor(ReportController& controller, FileDialogs& dialogs,
 
     // Report
     QVBoxLayout* report = nullptr;
-    auto* reportSection = section("Report", report);
-    report->addWidget(pair(boundField("Report number", int(ReportNumberLimit), &Report::reportNumber),
-                           boundField("Employee", int(NameLimit), &Report::employee)));
-    report->addWidget(pair(boundField("Department", int(NameLimit), &Report::department),
-                           boundField("Approver", int(NameLimit), &Report::approver)));
-    auto* purpose = boundField("Purpose", int(PurposeLimit), &Report::purpose);
+    auto* reportSection = section(textKey("Report"), report);
+    report->addWidget(pair(boundField(textKey("Report number"), int(ReportNumberLimit), &Report::reportNumber),
+                           boundField(textKey("Employee"), int(NameLimit), &Report::employee)));
+    report->addWidget(pair(boundField(textKey("Department"), int(NameLimit), &Report::department),
+                           boundField(textKey("Approver"), int(NameLimit), &Report::approver)));
+    auto* purpose = boundField(textKey("Purpose"), int(PurposeLimit), &Report::purpose);
     purpose->edit()->setPlaceholderText(translate("e.g. Client visit, Dubai"));
     report->addWidget(purpose);
-    report->addWidget(pair(boundDate("From", &Report::periodFrom), boundDate("To", &Report::periodTo)));
-    reportCurrency_ = new ChoiceField("Report currency", Currencies);
+    report->addWidget(
+        pair(boundDate(textKey("From"), &Report::periodFrom), boundDate(textKey("To"), &Report::periodTo)));
+    reportCurrency_ = new ChoiceField(textKey("Report currency"), Currencies);
     reportCurrency_->onChosen = [this](const std::string& code) {
         controller_.report.reportCurrency = code.empty() ? "USD" : code;
         controller_.markChanged();
@@ -139,7 +141,7 @@ ReportEditor::ReportEditor(ReportController& controller, FileDialogs& dialogs,
 
     // Expenses
     QVBoxLayout* expenses = nullptr;
-    auto* expensesSection = section("Expenses (0)", expenses, &expensesTitle_);
+    auto* expensesSection = section(textKey("Expenses (0)"), expenses, &expensesTitle_);
     progressBlock_ = new QWidget;
     auto* progress = new QVBoxLayout(progressBlock_);
     progress->setContentsMargins(0, 0, 0, 0);
@@ -156,19 +158,20 @@ ReportEditor::ReportEditor(ReportController& controller, FileDialogs& dialogs,
     progress->addWidget(progressLine_);
     progressBlock_->hide();
     expenses->addWidget(progressBlock_);
-    addReceipts_ = commandButton("Add receipts", "document_scanner", true);
-    typeOneIn_ = commandButton("Type one in", "add", false);
+    addReceipts_ = commandButton(textKey("Add receipts"), "document_scanner", true);
+    typeOneIn_ = commandButton(textKey("Type one in"), "add", false);
     connect(addReceipts_, &QPushButton::clicked, this, &ReportEditor::addReceipts);
     connect(typeOneIn_, &QPushButton::clicked, this, [this] { controller_.addExpense(); });
     expenses->addWidget(new SwitchingRow(SwitchingRow::Rule::Fits, {addReceipts_, typeOneIn_}));
-    expenses->addWidget(hint("Photos or PDFs of receipts. Pictures are added to the report while the app is open."));
+    expenses->addWidget(
+        hint(textKey("Photos or PDFs of receipts. Pictures are added to the report while the app is open.")));
     cards_ = new ExpenseCardList(controller_, *scroll_);
     expenses->addWidget(cards_);
 
     // Exchange rates
     QVBoxLayout* rates = nullptr;
-    ratesSection_ = section("Exchange rates", rates);
-    rates->addWidget(hint("Rates are not looked up online. Use the rates from your bank or card statement."));
+    ratesSection_ = section(textKey("Exchange rates"), rates);
+    rates->addWidget(hint(textKey("Rates are not looked up online. Use the rates from your bank or card statement.")));
     ratesLayout_ = new QVBoxLayout;
     ratesLayout_->setContentsMargins(0, 0, 0, 0);
     ratesLayout_->setSpacing(12);
@@ -177,8 +180,8 @@ ReportEditor::ReportEditor(ReportController& controller, FileDialogs& dialogs,
 
     // Totals
     QVBoxLayout* totals = nullptr;
-    auto* totalsSection = section("Totals", totals);
-    advance_ = boundField("Advance already received (USD)", int(MoneyTextLimit), &Report::advance);
+    auto* totalsSection = section(textKey("Totals"), totals);
+    advance_ = boundField(textKey("Advance already received ({cur})"), int(MoneyTextLimit), &Report::advance);
     advance_->edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     totals->addWidget(advance_);
     missingRates_ = new Banner(Banner::Kind::Danger);
@@ -199,7 +202,7 @@ ReportEditor::ReportEditor(ReportController& controller, FileDialogs& dialogs,
     balance->addWidget(balanceLabel_, 1);
     balance->addWidget(balanceAmount_, 0, Qt::AlignRight);
     totals->addLayout(balance);
-    notes_ = new NotesField("Notes", int(NotesLimit), NotesMinLines);
+    notes_ = new NotesField(textKey("Notes"), int(NotesLimit), NotesMinLines);
     notes_->onEdited = [this](const std::string& text) {
         controller_.report.notes = text;
         controller_.scheduleSave();
@@ -207,8 +210,8 @@ ReportEditor::ReportEditor(ReportController& controller, FileDialogs& dialogs,
     totals->addWidget(notes_);
 
     problem_ = new Banner(Banner::Kind::Danger);
-    savePdf_ = commandButton("Save PDF report", "picture_as_pdf", true);
-    saveCsv_ = commandButton("Save spreadsheet (CSV)", "table", false);
+    savePdf_ = commandButton(textKey("Save PDF report"), "picture_as_pdf", true);
+    saveCsv_ = commandButton(textKey("Save spreadsheet (CSV)"), "table", false);
     connect(savePdf_, &QPushButton::clicked, this, &ReportEditor::exportPdf);
     connect(saveCsv_, &QPushButton::clicked, this, &ReportEditor::exportCsv);
 
@@ -290,7 +293,8 @@ void ReportEditor::redraw() {
     for (auto* button : {addReceipts_, typeOneIn_, savePdf_, saveCsv_}) button->setEnabled(!busy);
 
     structureChanged = syncRateFields() || structureChanged;
-    advance_->setLabel(qs("Advance already received (" + report.reportCurrency + ")"));
+    advance_->setLabel(QStringLiteral("Advance already received ({cur})"),
+                       {{QStringLiteral("cur"), qs(report.reportCurrency)}});
     const auto missing = missingRates(report);
     missingRates_->setMessage(missing.empty() ? QString()
                                               : "Enter the exchange rate for " + joined(missing) + " to see the totals.");

@@ -26,10 +26,11 @@ TextField::TextField(const QString& label, int maxLength, Kind kind, const QStri
     });
 }
 
-void TextField::setLabel(const QString& label) {
-    if (label == label_) return;
+void TextField::setLabel(const QString& label, const TranslateParams& params) {
+    if (label == label_ && params == params_) return;
     label_ = label;
-    const QString shown = translate(label);
+    params_ = params;
+    const QString shown = translate(label, params);
     caption_->setText(shown);
     edit_->setAccessibleName(shown);
 }

@@ -2,6 +2,8 @@
 // its maximum number of characters and hands every change the user makes to onEdited.
 #pragma once
 
+#include "string_table.h"
+
 #include <QLineEdit>
 #include <QString>
 #include <QWidget>
@@ -26,8 +28,9 @@ public:
     // Shows a value from the report, as a new field would: the undo history starts again.
     void setValue(const std::string& value);
     std::string value() const;
-    // For labels that carry a value (a currency code); the text is translated.
-    void setLabel(const QString& label);
+    // For labels that carry a value (a currency code) as a placeholder: the text is translated
+    // with the values filled in.
+    void setLabel(const QString& label, const TranslateParams& params = {});
     QLineEdit* edit() const { return edit_; }
 
     // Called with the whole text after each change the user makes.
@@ -37,6 +40,7 @@ private:
     QLabel* caption_;
     QLineEdit* edit_;
     QString label_;
+    TranslateParams params_;
 };
 
 }  // namespace cw
