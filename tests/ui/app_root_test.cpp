@@ -88,8 +88,9 @@ TEST(AppRoot, ALanguageChosenInTheMenuKeepsTheReportThePlaceAndTheWindowSize) {
     for (const auto* edit : root.findChildren<QLineEdit*>()) values << edit->text();
     EXPECT_TRUE(values.contains("Sana Qureshi"));
     const auto rebuilt = root.findChild<LanguageMenu*>()->menu()->actions();
-    EXPECT_TRUE(std::find_if(rebuilt.begin(), rebuilt.end(), [](QAction* a) { return a->isChecked(); }) != rebuilt.end());
-    EXPECT_EQ((*std::find_if(rebuilt.begin(), rebuilt.end(), [](QAction* a) { return a->isChecked(); }))->data(), "ur");
+    const auto checked = std::find_if(rebuilt.begin(), rebuilt.end(), [](QAction* a) { return a->isChecked(); });
+    ASSERT_NE(checked, rebuilt.end());
+    EXPECT_EQ((*checked)->data(), "ur");
 
     QCoro::waitFor(applyLanguage("en"));
     QTest::qWait(1500);
