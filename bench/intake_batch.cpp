@@ -1,9 +1,10 @@
 // A batch of 30 twelve-megapixel receipt photos through the intake, as the "Add receipts" button
-// runs it: the peak memory of the process and the longest stretch in which the UI thread could
-// not answer (a 5 ms heartbeat timer on the UI thread measures the gaps between its ticks).
+// runs it: the peak memory of the process (and of the PDF engine's worker process) and the
+// longest stretch in which the UI thread could not answer (a 5 ms heartbeat timer on the UI
+// thread measures the gaps between its ticks).
 //
 //   intake_batch make DIR   writes the photos (JPEG, 4000 x 3000) into DIR
-//   intake_batch run DIR    reads them in one batch and prints the figures
+//   intake_batch run DIR    reads them (and any PDFs put there) in one batch and prints the figures
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -95,7 +96,8 @@ struct Files final : cw::FileDialogs {
 
 int run(const QDir& dir) {
     Files dialogs;
-    for (const QString& name : dir.entryList({"*.jpg"}, QDir::Files, QDir::Name)) dialogs.paths << dir.filePath(name);
+    for (const QString& name : dir.entryList({"*.jpg", "*.pdf"}, QDir::Files, QDir::Name))
+        dialogs.paths << dir.filePath(name);
     const long before = peakKilobytes();
 
     QTemporaryDir storeRoot;
@@ -138,7 +140,7 @@ int run(const QDir& dir) {
     std::printf("files                         %lld\n", static_cast<long long>(dialogs.paths.size()));
     std::printf("expenses added                %zu (%s)\n", controller.report.items.size(), notice.c_str());
     std::printf("problems                      %s\n", controller.errorText.value_or("none").c_str());
-    std::printf("batch time                    %.1f s (%.2f s per photo)\n", seconds, seconds / dialogs.paths.size());
+    std::printf("batch time                    %.1f s (%.2f s per file)\n", seconds, seconds / dialogs.paths.size());
     std::printf("receipt pictures held         %zu bytes\n", pictureBytes);
     std::printf("peak memory before the batch  %.1f MB\n", before / 1024.0);
     std::printf("peak memory of the process    %.1f MB\n", peakKilobytes() / 1024.0);
@@ -152,12 +154,20 @@ int run(const QDir& dir) {
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
     if (argc != 3 || (qstrcmp(argv[1], "make") != 0 && qstrcmp(argv[1], "run") != 0)) {
         std::fputs("usage: intake_batch make|run DIR\n", stderr);
         return 2;
     }
-    cw::setAssetRoot(CW_BENCH_ASSET_DIR);
-    const QDir dir(QString::fromLocal8Bit(argv[2]));
-    return qstrcmp(argv[1], "make") == 0 ? make(dir) : run(dir);
+    int code = 0;
+    {
+        QGuiApplication application(argc, argv);
+        cw::setAssetRoot(CW_BENCH_ASSET_DIR);
+        const QDir dir(QString::fromLocal8Bit(argv[2]));
+        code = qstrcmp(argv[1], "make") == 0 ? make(dir) : run(dir);
+    }
+    // The PDF engine's worker process has ended with the application object.
+    rusage children{};
+    getrusage(RUSAGE_CHILDREN, &children);
+    std::printf("peak memory of child processes %.1f MB\n", children.ru_maxrss / 1024.0);
+    return code;
 }

@@ -2,18 +2,25 @@
 #pragma once
 
 #include <cstddef>
+#include <exception>
 #include <string>
 
 namespace cw::cli {
 
-// "standard input" for "-", else the path itself: how messages name an input.
+// "standard input" for "-", else the path itself (bad bytes of its encoding replaced): how
+// messages name an input.
 std::string displayName(const std::string& path);
 
 // Throws std::runtime_error "<name>: <problem>".
 [[noreturn]] void fail(const std::string& path, const std::string& problem);
 
-// The whole file's bytes. Throws (through fail) when it cannot be opened or read, or when it
-// holds more than maxBytes.
+// What a failure says to the user: its message, or a sentence for a failure that would only give
+// the name of its type (memory ran out, a fault of the program).
+std::string userMessage(const std::exception& failure);
+
+// The whole file's bytes, of no more than maxBytes; never more than one byte past that is read.
+// Throws (through fail) when it cannot be opened or read, is not a regular file (standard input
+// excepted), or is larger.
 std::string readInputFile(const std::string& path, std::size_t maxBytes);
 
 }  // namespace cw::cli

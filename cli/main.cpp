@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "command.h"
+#include "input_file.h"
 
 namespace cw::cli {
 namespace {
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
     try {
         return found->second.run(args);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "claimwright %s: %s\n", argv[1], error.what());
+        std::fprintf(stderr, "claimwright %s: %s\n", argv[1], userMessage(error).c_str());
         return ExitUsage;
     }
 }

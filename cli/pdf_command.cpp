@@ -1,23 +1,31 @@
 // claimwright pdf: the PDF report of a report file, as the export builds it, with the receipt
 // pictures that `claimwright read --pictures` wrote.
-#include <QFile>
-#include <QSaveFile>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "command.h"
 #include "export_delivery.h"
+#include "input_file.h"
 #include "json_text.h"
+#include "pdf_images.h"
+#include "output_file.h"
 #include "report_check.h"
 #include "report_file.h"
 #include "report_fonts.h"
+#include "utf16.h"
 
 namespace cw::cli {
 namespace {
 
-constexpr const char* Usage = "REPORT.json -o OUT.pdf [--pictures DIR] [--no-check]";
+// The intake keeps pictures of at most 1100 pixels a side, far smaller than this.
+constexpr std::size_t MaxPictureFileBytes = 12'582'912;
+
+constexpr const char* Usage = "REPORT.json -o OUT.pdf|- [--pictures DIR] [--no-check]";
 
 struct PdfArguments {
     std::string report;
@@ -49,14 +57,38 @@ bool isPlainName(const std::string& id) {
     return !id.empty() && id != "." && id != ".." && id.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
 }
 
+// An expense without a picture file has no picture; one that is there but cannot be read (or
+// is not a regular file, or is larger than any receipt the intake keeps) stops the command.
 ReceiptPictures picturesIn(const std::string& folder, const Report& report) {
     ReceiptPictures pictures;
     for (const Expense& expense : report.items) {
         if (!isPlainName(expense.id)) continue;
-        QFile file(QString::fromStdString(folder + "/" + expense.id + ".jpg"));
-        if (file.open(QIODevice::ReadOnly)) pictures[expense.id] = file.readAll();
+        const std::string path = folder + "/" + expense.id + ".jpg";
+        std::error_code missing;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(path, missing))) continue;
+        const std::string bytes = readInputFile(path, MaxPictureFileBytes);
+        pictures[expense.id] = QByteArray(bytes.data(), qsizetype(bytes.size()));
     }
     return pictures;
+}
+
+// The builder refuses a picture it cannot read without saying whose it is; here the refusal
+// names the expense by its row in the report's table (in date order, as the builder numbers the
+// receipts) and its id.
+void checkPictures(const Report& report, const ReceiptPictures& pictures) {
+    std::vector<const Expense*> rows;
+    for (const Expense& expense : report.items) rows.push_back(&expense);
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Expense* a, const Expense* b) { return a->date < b->date; });
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const auto found = pictures.find(rows[row]->id);
+        if (found == pictures.end()) continue;
+        const QByteArray& bytes = found->second;
+        if (!pdf::pictureSource(std::string_view(bytes.constData(), std::size_t(bytes.size()))).surface)
+            throw std::runtime_error("Row " + std::to_string(row + 1) + " (expense " +
+                                     validUtf8(rows[row]->id) +
+                                     "): A receipt picture could not be read.");
+    }
 }
 
 int runPdf(std::span<const std::string> args) {
@@ -74,12 +106,10 @@ int runPdf(std::span<const std::string> args) {
     const std::optional<Report> copy = reportFromJson(parseJsonText(writeJsonText(toJson(stored))));
     const ReceiptPictures pictures =
         arguments->pictures ? picturesIn(*arguments->pictures, *copy) : ReceiptPictures{};
+    checkPictures(*copy, pictures);
     const QByteArray pdf = renderReportPdf(*copy, readReportFonts(), pictures);
 
-    // Written beside the target and renamed over it: a failed write leaves an older file whole.
-    QSaveFile out(QString::fromStdString(arguments->output));
-    if (!out.open(QIODevice::WriteOnly) || out.write(pdf) != pdf.size() || !out.commit())
-        throw std::runtime_error(arguments->output + " cannot be written");
+    writeOutputFile(arguments->output, std::string_view(pdf.constData(), std::size_t(pdf.size())));
     return ExitOk;
 }
 

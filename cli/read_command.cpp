@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QCoro/QCoroTask>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "add_receipts.h"
 #include "command.h"
 #include "file_dialogs.h"
+#include "input_file.h"
 #include "intake.h"
 #include "report_file.h"
 #include "report_model.h"
@@ -39,8 +41,21 @@ std::optional<ReadArguments> parseArguments(std::span<const std::string> args) {
         else
             parsed.files.push_back(arg);
     }
-    if (parsed.files.empty()) return std::nullopt;
+    // Standard input is one file, so "-" stands alone.
+    const bool fromInput = std::ranges::find(parsed.files, "-") != parsed.files.end();
+    if (parsed.files.empty() || (fromInput && parsed.files.size() > 1)) return std::nullopt;
     return parsed;
+}
+
+// Standard input as a picked file, read no further than one byte past the receipt limit.
+PickedFile standardInput() {
+    PickedFile file;
+    file.name = displayName("-");
+    file.read = []() -> QCoro::Task<QByteArray> {
+        const std::string bytes = readInputFile("-", std::size_t(MaxReceiptFileBytes));
+        co_return QByteArray(bytes.data(), qsizetype(bytes.size()));
+    };
+    return file;
 }
 
 using Pictures = std::vector<std::pair<std::string, QByteArray>>;
@@ -59,15 +74,17 @@ bool writePictures(const Pictures& pictures, const std::string& folder) {
 // limits and messages.
 QCoro::Task<int> readReceipts(ReadArguments arguments, Report report) {
     std::vector<PickedFile> picked;
-    for (const auto& path : arguments.files) picked.push_back(pickedFileAt(path));
+    for (const auto& path : arguments.files)
+        picked.push_back(path == "-" ? standardInput() : pickedFileAt(path));
     std::vector<ReceiptFile> files;
     try {
         auto picking = readPickedReceipts(std::move(picked), MaxPickBytes);
         files = co_await std::move(picking);
     } catch (const std::exception& refused) {
-        std::fprintf(stderr, "%s\n", refused.what());
-        co_return ExitUsage;
+        std::fprintf(stderr, "%s\n", userMessage(refused).c_str());
+        co_return ExitCheckFailed;
     }
+    const std::size_t fileCount = files.size();
 
     int added = 0;
     Pictures pictures;
@@ -87,7 +104,7 @@ QCoro::Task<int> readReceipts(ReadArguments arguments, Report report) {
         auto reading = readReceiptBatch(std::move(files), report.reportCurrency, target);
         co_await std::move(reading);
     } catch (const std::exception& failure) {
-        endedBy = failure.what();
+        endedBy = userMessage(failure);
     }
 
     Json out = Json::object();
@@ -106,13 +123,13 @@ QCoro::Task<int> readReceipts(ReadArguments arguments, Report report) {
         std::fprintf(stderr, "The batch ended early: %s\n", endedBy->c_str());
         co_return ExitCheckFailed;
     }
-    co_return ExitOk;
+    co_return std::size_t(added) == fileCount ? ExitOk : ExitCheckFailed;
 }
 
 int runRead(std::span<const std::string> args) {
     const std::optional<ReadArguments> arguments = parseArguments(args);
     if (!arguments) {
-        std::fputs("usage: claimwright read [--report REPORT.json] [--pictures DIR] FILE...\n", stderr);
+        std::fputs("usage: claimwright read [--report REPORT.json] [--pictures DIR] FILE... | -\n", stderr);
         return ExitUsage;
     }
     int argc = 1;
@@ -123,7 +140,7 @@ int runRead(std::span<const std::string> args) {
     return QCoro::waitFor(readReceipts(*arguments, std::move(report)));
 }
 
-const Registration reg{"read", "[--report REPORT.json] [--pictures DIR] FILE...", &runRead};
+const Registration reg{"read", "[--report REPORT.json] [--pictures DIR] FILE... | -", &runRead};
 
 }  // namespace
 }  // namespace cw::cli

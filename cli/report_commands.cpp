@@ -1,10 +1,8 @@
 // The report commands of claimwright: the model's figures, the check, the CSV text and the
 // reports made from another one, for scripts.
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -14,6 +12,7 @@
 #include "json_text.h"
 #include "money.h"
 #include "numbering.h"
+#include "output_file.h"
 #include "report_check.h"
 #include "report_file.h"
 #include "utf16.h"
@@ -76,12 +75,7 @@ Report readReport(const std::string& path) {
 
 namespace {
 
-void writeTo(std::FILE* file, const std::string& name, std::string_view bytes) {
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fflush(file) != 0)
-        fail(name, std::string("cannot be written (") + std::strerror(errno) + ")");
-}
-
-void print(std::string_view text) { writeTo(stdout, "standard output", std::string(text) + "\n"); }
+void print(std::string_view text) { writeTo(stdout, "-", std::string(text) + "\n"); }
 
 }  // namespace
 
@@ -131,20 +125,7 @@ int runCsv(std::span<const std::string> args) {
     if (!input) return usage("csv", "REPORT.json [-o FILE]");
     const Report report = readReport(*input);
     if (const auto problem = checkReport(report)) return refuseIncomplete("csv", displayName(*input), problem->second);
-    const std::string csv = CsvReportWriter{}.write(report);
-    if (!output) {
-        writeTo(stdout, "standard output", csv);
-        return ExitOk;
-    }
-    std::FILE* file = std::fopen(output->c_str(), "wb");
-    if (!file) fail(*output, std::string("cannot be written (") + std::strerror(errno) + ")");
-    try {
-        writeTo(file, *output, csv);
-    } catch (...) {
-        std::fclose(file);
-        throw;
-    }
-    if (std::fclose(file) != 0) fail(*output, std::string("cannot be written (") + std::strerror(errno) + ")");
+    writeOutputFile(output.value_or("-"), CsvReportWriter{}.write(report));
     return ExitOk;
 }
 

@@ -1,13 +1,10 @@
 #include "pdf_reader.h"
 
+#include "pdf_worker.h"
 #include "receipt_parser.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QFuture>
-#include <QImage>
-#include <QPdfDocument>
-#include <QPdfSelection>
 #include <QPromise>
 #include <QRegularExpression>
 #include <QThread>
@@ -17,6 +14,7 @@
 #include <cmath>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <type_traits>
 
@@ -24,20 +22,24 @@ namespace cw {
 
 namespace {
 
-// ---- The engine's worker thread -------------------------------------------------------------
+// ---- The engine's thread --------------------------------------------------------------------
 
 // Started on first use; stopped when the application object goes, and started again should
-// another one be made.
+// another one be made. It owns the worker process and waits for its answers, so no caller's
+// thread ever blocks on the worker.
 std::mutex engineMutex;
 QThread* engineThread = nullptr;
 QObject* engineContext = nullptr;
+PdfWorker* engineWorker = nullptr;
 
 void stopEngineThread() {
     const std::lock_guard lock(engineMutex);
     engineThread->quit();
     engineThread->wait();
+    delete engineWorker;
     delete engineContext;
     delete engineThread;
+    engineWorker = nullptr;
     engineThread = nullptr;
     engineContext = nullptr;
 }
@@ -50,6 +52,7 @@ QObject* engine() {
         engineThread->setObjectName(QStringLiteral("PDF engine"));
         engineContext = new QObject;
         engineContext->moveToThread(engineThread);
+        engineWorker = new PdfWorker(pdfWorkerProgram());
         engineThread->start();
         qAddPostRoutine(stopEngineThread);
     }
@@ -92,67 +95,104 @@ QCoro::Task<Result> awaitEngine(QFuture<Result> answer) {
         co_return co_await answer;
 }
 
-// ---- Documents, only ever touched on the engine's thread ------------------------------------
+// ---- Requests to the worker, only ever made on the engine's thread ---------------------------
 
-// The bytes and the buffer stay alive until the engine has let go of the document.
-struct EngineDocument {
-    QByteArray bytes;
-    QBuffer buffer;
-    QPdfDocument pdf;
+using Deadline = PdfWorker::Clock::time_point;
 
-    ~EngineDocument() { pdf.close(); }
+Deadline fileDeadline() { return PdfWorker::Clock::now() + PdfFileWallTime; }
+
+// A "done" reply; none when the engine refused. Its fields follow the outcome's byte. A worker
+// that gives no reply (it broke a limit, died or ran out of time) fails the step with the given
+// message.
+std::optional<std::string> ask(const PdfMessageWriter& request, Deadline deadline,
+                               const char* stepFailure) {
+    std::optional<std::string> reply = engineWorker->exchange(request, deadline);
+    if (!reply || reply->empty()) throw PdfReadError(stepFailure);
+    if (std::uint8_t(reply->front()) != std::uint8_t(PdfReplyOutcome::done)) return std::nullopt;
+    return reply;
+}
+
+std::string_view fieldsOf(const std::string& reply) { return std::string_view(reply).substr(1); }
+
+// What the worker tells of a document it opened.
+struct OpenedDocument {
+    std::uint32_t handle = 0;
+    int pageCount = 0;
+    std::vector<QSizeF> pageSizes;  // of the pages up to the page limit
 };
+
+// Opens the bytes in the worker; none when the engine refuses them for any reason.
+std::optional<OpenedDocument> openInWorker(const QByteArray& bytes, int pageLimit,
+                                           Deadline deadline, const char* openFailure) {
+    PdfMessageWriter request(PdfRequestKind::open);
+    request.number(std::uint32_t(pageLimit))
+        .raw(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    const std::optional<std::string> reply = ask(request, deadline, openFailure);
+    if (!reply) return std::nullopt;
+    PdfMessageReader fields(fieldsOf(*reply));
+    const auto handle = fields.number();
+    const auto pages = fields.number();
+    if (!handle || !pages || *pages > std::uint32_t(std::numeric_limits<int>::max()))
+        throw PdfReadError(openFailure);
+    OpenedDocument opened{*handle, int(*pages), {}};
+    for (int page = 0; page < std::min(opened.pageCount, pageLimit); ++page) {
+        const auto width = fields.real();
+        const auto height = fields.real();
+        if (!width || !height) throw PdfReadError(openFailure);
+        opened.pageSizes.emplace_back(*width, *height);
+    }
+    return opened;
+}
+
+// A document open in the worker, with the bytes it came from. Whoever lets go last, it is closed
+// on the engine's thread, and only in the worker that opened it: a later worker never saw it.
+struct WorkerDocument {
+    QByteArray bytes;
+    OpenedDocument opened;
+    std::uint64_t generation = 0;
+
+    bool alive() const { return engineWorker && generation == engineWorker->generation(); }
+
+    ~WorkerDocument() {
+        if (!alive()) return;
+        PdfMessageWriter request(PdfRequestKind::close);
+        request.number(opened.handle);
+        engineWorker->exchange(request, fileDeadline());
+    }
+};
+
+using SharedDocument = std::shared_ptr<WorkerDocument>;
+
+SharedDocument loadDocument(const QByteArray& bytes, int pageLimit, Deadline deadline,
+                            const char* openFailure) {
+    std::optional<OpenedDocument> opened = openInWorker(bytes, pageLimit, deadline, openFailure);
+    if (!opened) return nullptr;
+    return SharedDocument(new WorkerDocument{bytes, std::move(*opened), engineWorker->generation()},
+                          [](WorkerDocument* open) {
+                              if (engineThread == nullptr || QThread::currentThread() == engineThread)
+                                  delete open;
+                              else
+                                  postToEngine([open] { delete open; });
+                          });
+}
+
+// The page drawn whole at the given size on opaque white, in gray or in RGBA; none when the
+// engine gives no picture.
+std::optional<QByteArray> drawPage(const WorkerDocument& document, PdfRequestKind kind, int page,
+                                    int width, int height, Deadline deadline, const char* failure) {
+    PdfMessageWriter request(kind);
+    request.number(document.opened.handle).number(std::uint32_t(page)).number(std::uint32_t(width)).number(std::uint32_t(height));
+    const std::optional<std::string> reply = ask(request, deadline, failure);
+    if (!reply) return std::nullopt;
+    const std::string_view pixels = fieldsOf(*reply);
+    const std::size_t expected = std::size_t(width) * std::size_t(height) *
+                                 (kind == PdfRequestKind::drawRgba ? 4 : 1);
+    if (pixels.size() != expected) throw PdfReadError(failure);
+    return QByteArray(pixels.data(), qsizetype(pixels.size()));
+}
 
 bool startsAsPdf(const QByteArray& bytes) {
     return bytes.size() >= 5 && bytes.startsWith("%PDF-");
-}
-
-// Shared ownership for documents that travel between threads: whoever lets go last, the
-// document itself is always deleted on the engine's thread.
-using SharedDocument = std::shared_ptr<EngineDocument>;
-
-SharedDocument adopt(EngineDocument* document) {
-    return SharedDocument(document, [](EngineDocument* open) {
-        if (engineThread == nullptr || QThread::currentThread() == engineThread)
-            delete open;
-        else
-            postToEngine([open] { delete open; });
-    });
-}
-
-// Opens the bytes without a password; none when the engine refuses them for any reason.
-SharedDocument loadDocument(const QByteArray& bytes) {
-    auto document = adopt(new EngineDocument);
-    document->bytes = bytes;
-    document->buffer.setData(document->bytes);
-    if (!document->buffer.open(QIODevice::ReadOnly)) return nullptr;
-    QPdfDocument& pdf = document->pdf;
-    pdf.load(&document->buffer);
-    // A document without pages opens, but the engine then reports the load as failed without
-    // naming an error, since it cannot reach a first page.
-    const bool opened = pdf.error() == QPdfDocument::Error::None &&
-                        (pdf.status() == QPdfDocument::Status::Ready || pdf.pageCount() == 0);
-    return opened ? document : nullptr;
-}
-
-// The page drawn whole at the given size on opaque white, as 32-bit 0xAARRGGBB pixels; a null
-// image when the engine gives none.
-QImage drawOnWhite(QPdfDocument& pdf, int page, int width, int height) {
-    if (width < 1 || height < 1) return {};
-    QImage image = pdf.render(page, QSize(width, height));
-    if (image.isNull() || image.size() != QSize(width, height)) return {};
-    image.convertTo(QImage::Format_ARGB32_Premultiplied);
-    // The engine leaves blank areas transparent; with premultiplied colour, laying a pixel on
-    // white adds the share of white that its alpha lets through.
-    for (int y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const QRgb p = row[x];
-            const int through = 255 - qAlpha(p);
-            row[x] = qRgb(qRed(p) + through, qGreen(p) + through, qBlue(p) + through);
-        }
-    }
-    return image;
 }
 
 // Splits at every line break, a lone carriage return included, then collapses white space runs,
@@ -170,42 +210,35 @@ int ocrPixels(double pixels) {
     return static_cast<int>(std::min(std::lround(pixels), long(OcrMaxSide)));
 }
 
-GrayImage drawForOcr(QPdfDocument& pdf, int page) {
-    const QSizeF size = pdf.pagePointSize(page);
+constexpr const char* OpenFailure =
+    "This PDF could not be opened. It may be damaged or password-protected.";
+constexpr const char* TextFailure = "The text of this PDF could not be read.";
+constexpr const char* DrawFailure = "The pages of this PDF could not be drawn.";
+
+GrayImage drawForOcr(const WorkerDocument& document, int page, Deadline deadline) {
+    const QSizeF size = document.opened.pageSizes[std::size_t(page)];
     const double w = size.width();
     const double h = size.height();
     const double longest = (w > h ? w : h) * OcrScale;
     const double scale =
         longest <= double(OcrMaxSide) ? OcrScale : double(OcrMaxSide) / longest * OcrScale;
-    const int width = ocrPixels(w * scale);
-    const int height = ocrPixels(h * scale);
-
-    const QImage image = drawOnWhite(pdf, page, width, height);
-    if (image.isNull()) throw PdfReadError("A page of this PDF could not be drawn.");
-
     GrayImage gray;
-    gray.pixels.resize(qsizetype(width) * height);
-    auto* out = reinterpret_cast<uchar*>(gray.pixels.data());
-    for (int y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < width; ++x)
-            *out++ = static_cast<uchar>(
-                (299 * qRed(row[x]) + 587 * qGreen(row[x]) + 114 * qBlue(row[x])) / 1000);
-    }
-    gray.width = width;
-    gray.height = height;
+    gray.width = ocrPixels(w * scale);
+    gray.height = ocrPixels(h * scale);
     gray.resolution = static_cast<int>(std::lround(scale * 72.0));
+    std::optional<QByteArray> pixels = drawPage(document, PdfRequestKind::drawGray, page,
+                                                       gray.width, gray.height, deadline, DrawFailure);
+    if (!pixels) throw PdfReadError("A page of this PDF could not be drawn.");
+    gray.pixels = std::move(*pixels);
     return gray;
 }
 
 // The common start of both receipt readers; the document it gives is closed by its owner.
-SharedDocument openReceiptPdf(const QByteArray& bytes) {
+SharedDocument openReceiptPdf(const QByteArray& bytes, Deadline deadline) {
     if (bytes.size() > MaxReceiptPdfBytes) throw PdfReadError("Use a PDF smaller than 20 MB.");
     if (!startsAsPdf(bytes)) throw PdfReadError("This file is not a PDF.");
-    auto document = loadDocument(bytes);
-    if (!document)
-        throw PdfReadError(
-            "This PDF could not be opened. It may be damaged or password-protected.");
+    auto document = loadDocument(bytes, MaxReceiptPdfPages, deadline, OpenFailure);
+    if (!document) throw PdfReadError(OpenFailure);
     return document;
 }
 
@@ -226,15 +259,23 @@ auto afterOpening(const char* otherFailure, Steps steps) {
 
 QCoro::Task<std::vector<std::string>> readPdfTextLines(QByteArray bytes) {
     return awaitEngine(onEngine([bytes] {
-        const auto document = openReceiptPdf(bytes);
-        return afterOpening("The text of this PDF could not be read.", [&] {
-            const int pages = document->pdf.pageCount();
+        const Deadline deadline = fileDeadline();
+        const auto document = openReceiptPdf(bytes, deadline);
+        return afterOpening(TextFailure, [&] {
+            const int pages = document->opened.pageCount;
             if (pages > MaxReceiptPdfPages)
                 throw PdfReadError("This PDF is too long. Use a document of " +
                                    std::to_string(MaxReceiptPdfPages) + " pages or fewer.");
             std::vector<std::string> lines;
-            for (int page = 0; page < pages; ++page)
-                appendCleanLines(document->pdf.getAllText(page).text(), lines);
+            for (int page = 0; page < pages; ++page) {
+                PdfMessageWriter request(PdfRequestKind::pageText);
+                request.number(document->opened.handle).number(std::uint32_t(page));
+                const std::optional<std::string> reply = ask(request, deadline, TextFailure);
+                const std::optional<std::string_view> text =
+                    reply ? PdfMessageReader(fieldsOf(*reply)).text() : std::nullopt;
+                if (!text) throw PdfReadError(TextFailure);
+                appendCleanLines(QString::fromUtf8(text->data(), qsizetype(text->size())), lines);
+            }
             return lines;
         });
     }));
@@ -242,16 +283,17 @@ QCoro::Task<std::vector<std::string>> readPdfTextLines(QByteArray bytes) {
 
 QCoro::Task<std::vector<GrayImage>> renderPdfPagesForOcr(QByteArray bytes) {
     return awaitEngine(onEngine([bytes] {
-        const auto document = openReceiptPdf(bytes);
-        return afterOpening("The pages of this PDF could not be drawn.", [&] {
-            const int pages = document->pdf.pageCount();
+        const Deadline deadline = fileDeadline();
+        const auto document = openReceiptPdf(bytes, deadline);
+        return afterOpening(DrawFailure, [&] {
+            const int pages = document->opened.pageCount;
             if (pages > MaxReceiptPdfPages)
                 throw PdfReadError("This PDF has " + std::to_string(pages) +
                                    " pages. Use a document of " +
                                    std::to_string(MaxReceiptPdfPages) + " pages or fewer.");
             std::vector<GrayImage> images;
             for (int page = 0; page < pages; ++page)
-                images.push_back(drawForOcr(document->pdf, page));
+                images.push_back(drawForOcr(*document, page, deadline));
             return images;
         });
     }));
@@ -260,7 +302,7 @@ QCoro::Task<std::vector<GrayImage>> renderPdfPagesForOcr(QByteArray bytes) {
 // ---- PdfPageSource --------------------------------------------------------------------------
 
 struct PdfPageSource::Document {
-    SharedDocument engine;
+    SharedDocument worker;
     std::vector<QSizeF> pageSizes;
 };
 
@@ -277,28 +319,29 @@ QSizeF PdfPageSource::pageSize(int index) const {
 }
 
 QCoro::Task<QByteArray> PdfPageSource::renderPageRgba(int index, int width, int height) {
-    SharedDocument open = document_ ? document_->engine : nullptr;
-    return awaitEngine(onEngine([open, index, width, height] {
-        const QImage image = open ? drawOnWhite(open->pdf, index, width, height) : QImage();
-        if (image.isNull())
-            throw PdfReadError("Page " + std::to_string(index + 1) + " could not be drawn.");
-        QByteArray rgba(qsizetype(width) * height * 4, Qt::Uninitialized);
-        auto* out = reinterpret_cast<uchar*>(rgba.data());
-        for (int y = 0; y < height; ++y) {
-            const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-            for (int x = 0; x < width; ++x) {
-                *out++ = static_cast<uchar>(qRed(row[x]));
-                *out++ = static_cast<uchar>(qGreen(row[x]));
-                *out++ = static_cast<uchar>(qBlue(row[x]));
-                *out++ = 255;
-            }
+    SharedDocument open = document_ ? document_->worker : nullptr;
+    return awaitEngine(onEngine([open, index, width, height]() mutable {
+        const std::string failure = "Page " + std::to_string(index + 1) + " could not be drawn.";
+        const Deadline deadline = fileDeadline();
+        if (!open || index < 0 || index >= open->opened.pageCount || width < 1 || height < 1)
+            throw PdfReadError(failure);
+        // A worker killed over another file took this document with it: it is opened again in
+        // the new one, from the bytes it came from.
+        if (!open->alive()) {
+            const auto again = openInWorker(open->bytes, 0, deadline, failure.c_str());
+            if (!again) throw PdfReadError(failure);
+            open->opened.handle = again->handle;
+            open->generation = engineWorker->generation();
         }
-        return rgba;
+        std::optional<QByteArray> pixels =
+            drawPage(*open, PdfRequestKind::drawRgba, index, width, height, deadline, failure.c_str());
+        if (!pixels) throw PdfReadError(failure);
+        return std::move(*pixels);
     }));
 }
 
 QCoro::Task<> PdfPageSource::close() {
-    SharedDocument open = document_ ? std::move(document_->engine) : nullptr;
+    SharedDocument open = document_ ? std::move(document_->worker) : nullptr;
     return awaitEngine(onEngine([open]() mutable { open.reset(); }));
 }
 
@@ -309,18 +352,17 @@ QCoro::Task<PdfPageSource> openPdf(QByteArray bytes, qint64 byteLimit, int pageL
             throw PdfReadError("Choose a PDF smaller than " +
                                std::to_string(byteLimit / 1'048'576) + " MB.");
         if (!startsAsPdf(bytes)) throw PdfReadError("This file is not a PDF.");
+        constexpr const char* openFailure =
+            "This PDF could not be opened. It may be damaged or need a password.";
         auto opened = std::make_shared<PdfPageSource::Document>();
-        opened->engine = loadDocument(bytes);
-        if (!opened->engine)
-            throw PdfReadError(
-                "This PDF could not be opened. It may be damaged or need a password.");
-        const int pages = opened->engine->pdf.pageCount();
+        opened->worker = loadDocument(bytes, pageLimit, fileDeadline(), openFailure);
+        if (!opened->worker) throw PdfReadError(openFailure);
+        const int pages = opened->worker->opened.pageCount;
         if (pages == 0) throw PdfReadError("No pages were found in this PDF.");
         if (pages > pageLimit)
             throw PdfReadError("This PDF has " + std::to_string(pages) + " pages. Up to " +
                                std::to_string(pageLimit) + " pages are supported.");
-        for (int page = 0; page < pages; ++page)
-            opened->pageSizes.push_back(opened->engine->pdf.pagePointSize(page));
+        opened->pageSizes = opened->worker->opened.pageSizes;
         return PdfPageSource(opened);
     }));
 }

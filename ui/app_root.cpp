@@ -3,6 +3,7 @@
 #include "asset_bundle.h"
 #include "languages.h"
 #include "main_window.h"
+#include "string_table.h"
 #include "report_settings.h"
 
 #include <QApplication>
@@ -44,6 +45,7 @@ AppRoot::AppRoot(const PluginRegistry& plugins, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     buildMainWindow();
     connect(&currentLanguage(), &CurrentLanguage::changed, this, &AppRoot::buildMainWindow);
+    connect(&colorScheme_, &DesktopColorScheme::changed, this, &AppRoot::buildMainWindow);
 }
 
 AppRoot::~AppRoot() {
@@ -53,13 +55,15 @@ AppRoot::~AppRoot() {
 
 void AppRoot::buildMainWindow() {
     applyLanguageToApplication(currentLanguage().option());
+    applyTheme(colorScheme_.mode());
+    setWindowTitle(translate(QStringLiteral("Claimwright – Corvale")));
     // The change may come from inside the old window (its Language menu): it goes once that
     // call has returned.
     if (mainWindow_) {
         mainWindow_->hide();
         mainWindow_->deleteLater();
     }
-    mainWindow_ = new MainWindow(*controller_, plugins_);
+    mainWindow_ = new MainWindow(*controller_, plugins_, dialogs_);
     layout()->addWidget(mainWindow_);
 }
 

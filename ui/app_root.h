@@ -1,8 +1,11 @@
-// The application's root view: it owns the one controller for the whole run and shows the main
-// window inside the language scope, which builds the window anew whenever the language changes.
+// The application's root view: it owns the one controller for the whole run and the system's
+// file dialogs, and shows the main window inside the language scope and the desktop's theme; the
+// window is built anew whenever either changes.
 #pragma once
 
+#include "desktop_color_scheme.h"
 #include "plugin_registry.h"
+#include "system_file_dialogs.h"
 #include "report_controller.h"
 
 #include <QWidget>
@@ -23,6 +26,8 @@ private:
 
     const PluginRegistry& plugins_;
     std::unique_ptr<ReportController> controller_;
+    SystemFileDialogs dialogs_;
+    DesktopColorScheme colorScheme_;
     QWidget* mainWindow_ = nullptr;
 };
 

@@ -1,62 +1,133 @@
 #include "main_window.h"
 
-#include "icons.h"
+#include "dropped_receipts.h"
+#include "notice_area.h"
+#include "preview_pane.h"
 #include "report_editor.h"
-#include "theme.h"
+#include "saved_reports_sheet.h"
+#include "shortcuts.h"
+#include "top_bar.h"
 
-#include <QFrame>
+#include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QScrollArea>
+#include <QMimeData>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace cw {
 namespace {
 
-// The brand badge and the product's name; neither text is translated.
-QWidget* topBar() {
-    auto* bar = new QFrame;
-    bar->setObjectName("topBar");
-    auto* badge = new QLabel;
-    badge->setObjectName("badge");
-    badge->setFixedSize(32, 32);
-    badge->setAlignment(Qt::AlignCenter);
-    badge->setPixmap(themedIcon("request_quote", Qt::white).pixmap(20, 20));
-    auto* name = new QLabel(QStringLiteral("Claimwright"));
-    name->setObjectName("productName");
-    auto* maker = new QLabel(QStringLiteral("by Corvale"));
-    maker->setObjectName("maker");
-    auto* names = new QVBoxLayout;
-    names->setSpacing(0);
-    names->addWidget(name);
-    names->addWidget(maker);
-    auto* layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(16, 10, 8, 10);
-    layout->setSpacing(12);
-    layout->addWidget(badge);
-    layout->addLayout(names);
-    layout->addStretch();
-    return bar;
+// The local files among dropped URLs, in the order they were dropped.
+std::vector<std::string> droppedFiles(const QMimeData* data) {
+    std::vector<std::string> paths;
+    if (!data || !data->hasUrls()) return paths;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+    return paths;
 }
-
 
 }  // namespace
 
-MainWindow::MainWindow(ReportController& controller, const PluginRegistry& plugins, QWidget* parent)
-    : QWidget(parent), plugins_(plugins) {
-    auto* scroller = new QScrollArea;
-    scroller->setWidgetResizable(true);
-    scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setWidget(new ReportEditor(controller));
-
+MainWindow::MainWindow(ReportController& controller, const PluginRegistry& plugins, FileDialogs& dialogs,
+                       QWidget* parent)
+    : QWidget(parent), controller_(controller), plugins_(plugins), dialogs_(dialogs),
+      notice_([window = QPointer<MainWindow>(this)](const std::string& text) {
+          if (window) window->showNotice(text);
+      }),
+      content_(new QWidget), editor_(new ReportEditor(controller, dialogs, notice_)),
+      divider_(new QWidget), body_(new QHBoxLayout), notices_(new NoticeArea(this)) {
     setObjectName("mainWindow");
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(cw::styleSheet(currentThemePalette()));
+    setAcceptDrops(true);
+
+    topBar_ = new TopBar(
+        {
+            {QStringLiteral("Sample"), [this] { controller_.loadSample(); }, nullptr,
+             QStringLiteral("Load sample")},
+            {QStringLiteral("New"), [this] { controller_.newReport(); }, "note_add",
+             QStringLiteral("New report"), NewReportKey},
+            {QStringLiteral("Save"), [this] { controller_.saveToHistory(false); }, "save",
+             QStringLiteral("Save on this device"), SaveOnDeviceKey},
+            {QStringLiteral("Saved"), [this] { openSavedReports(); }, "history",
+             QStringLiteral("Saved reports"), SavedReportsKey},
+        },
+        content_);
+    const std::pair<QKeySequence, void (ReportEditor::*)()> editorKeys[] = {
+        {ExportPdfKey, &ReportEditor::exportPdf},
+        {ExportCsvKey, &ReportEditor::exportCsv},
+        {AddReceiptsKey, &ReportEditor::addReceipts},
+    };
+    for (const auto& [key, command] : editorKeys) {
+        auto* action = new QAction(content_);
+        action->setShortcut(key);
+        connect(action, &QAction::triggered, this, [this, command = command] { (editor_->*command)(); });
+        content_->addAction(action);
+    }
+
+    divider_->setObjectName("divider");
+    divider_->setAttribute(Qt::WA_StyledBackground);
+    divider_->setFixedWidth(1);
+    body_->setContentsMargins(0, 0, 0, 0);
+    body_->setSpacing(0);
+    body_->addWidget(editor_);
+    body_->addWidget(divider_);
+    auto* column = new QVBoxLayout(content_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(topBar_);
+    column->addLayout(body_, 1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(topBar());
-    layout->addWidget(scroller);
+    layout->addWidget(content_);
+    setWide(true);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::showNotice(const std::string& text) { notices_->showNotice(text); }
+
+void MainWindow::openSavedReports() {
+    if (sheet_) return;
+    sheet_ = new SavedReportsSheet(controller_, this);
+    // Modal: nothing behind the sheet takes keys or clicks until it closes.
+    content_->setEnabled(false);
+    connect(sheet_, &QObject::destroyed, content_, [content = content_] { content->setEnabled(true); });
+    notices_->raise();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    setWide(width() >= WideFrom);
+}
+
+void MainWindow::setWide(bool wide) {
+    if (wide == wide_ && wide == (previewPane_ != nullptr)) return;
+    wide_ = wide;
+    topBar_->setWide(wide);
+    divider_->setVisible(wide);
+    if (wide) {
+        editor_->setFixedWidth(EditorColumnWidth);
+        previewPane_ = new PreviewPane(controller_, dialogs_, notice_);
+        body_->addWidget(previewPane_, 1);
+    } else {
+        editor_->setMinimumWidth(0);
+        editor_->setMaximumWidth(QWIDGETSIZE_MAX);
+        delete previewPane_;
+        previewPane_ = nullptr;
+    }
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!controller_.busy && !droppedFiles(event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    auto paths = droppedFiles(event->mimeData());
+    if (controller_.busy || paths.empty()) return;
+    event->acceptProposedAction();
+    addDroppedReceipts(controller_, dialogs_, std::move(paths), actionScreenFor(this, notice_));
 }
 
 }  // namespace cw

@@ -1,21 +1,73 @@
-// The main window's content: the top bar with the product's name above the report editor.
+// The main window's content: the top bar with the commands, the report editor and, in a window
+// at least 980 wide, the live preview beside it; the notices at the bottom; receipt files
+// dropped anywhere on it are read like picked ones.
 #pragma once
 
 #include "plugin_registry.h"
 #include "report_controller.h"
+#include "saved_reports_sheet.h"
+#include "screen_actions.h"
 
+#include <QPointer>
 #include <QWidget>
+
+class QHBoxLayout;
+
+#include <string>
 
 namespace cw {
 
+class FileDialogs;
+class NoticeArea;
+class PreviewPane;
+class ReportEditor;
+class TopBar;
+
 class MainWindow : public QWidget {
 public:
+    static constexpr int WideFrom = 980;
+    static constexpr int EditorColumnWidth = 540;
+
     // The registry gives the top bar the host's services: the Language menu remembers the
     // language in the secure store, the update dialog opens the installer with the URL opener.
-    MainWindow(ReportController& controller, const PluginRegistry& plugins, QWidget* parent = nullptr);
+    // The dialogs ask for receipt files and export targets.
+    MainWindow(ReportController& controller, const PluginRegistry& plugins, FileDialogs& dialogs,
+               QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    bool isWide() const { return wide_; }
+    // Shows the English text, translated, for four seconds at the bottom of the window.
+    void showNotice(const std::string& text);
+    // The "Saved" command: the saved reports in a sheet over the window.
+    void openSavedReports();
+
+    ReportEditor& editor() const { return *editor_; }
+    // Present only in a wide window.
+    PreviewPane* previewPane() const { return previewPane_; }
+    SavedReportsSheet* savedReportsSheet() const { return sheet_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    void setWide(bool wide);
+
+    ReportController& controller_;
     const PluginRegistry& plugins_;
+    FileDialogs& dialogs_;
+    // The window's notice line as the screens and commands inside it are handed it.
+    ShowNotice notice_;
+    QWidget* content_;
+    TopBar* topBar_;
+    ReportEditor* editor_;
+    QWidget* divider_;
+    QHBoxLayout* body_;
+    PreviewPane* previewPane_ = nullptr;
+    NoticeArea* notices_;
+    QPointer<SavedReportsSheet> sheet_;
+    bool wide_ = false;
 };
 
 }  // namespace cw

@@ -1,5 +1,7 @@
 #include "report_editor.h"
 
+#include "add_receipts.h"
+#include "export_delivery.h"
 #include "string_table.h"
 #include "text_field.h"
 
@@ -19,8 +21,10 @@ QGroupBox* section(const QString& title) {
 
 }  // namespace
 
-ReportEditor::ReportEditor(ReportController& controller, QWidget* parent)
-    : QWidget(parent), controller_(controller), status_(new QLabel) {
+ReportEditor::ReportEditor(ReportController& controller, FileDialogs& dialogs, ShowNotice showNotice,
+                           QWidget* parent)
+    : QWidget(parent), controller_(controller), dialogs_(dialogs), showNotice_(std::move(showNotice)),
+      status_(new QLabel) {
     auto* title = new QLabel(translate("Expense reports from receipt photos"));
     title->setObjectName("editorTitle");
     title->setWordWrap(true);
@@ -46,6 +50,18 @@ ReportEditor::ReportEditor(ReportController& controller, QWidget* parent)
 }
 
 ReportEditor::~ReportEditor() { controller_.removeListener(listener_); }
+
+void ReportEditor::addReceipts() {
+    if (controller_.busy) return;
+    addReceiptsAction(controller_, dialogs_, actionScreenFor(this, showNotice_));
+}
+
+void ReportEditor::exportPdf() { cw::exportPdf(controller_, dialogs_, actionScreenFor(this, showNotice_)); }
+
+void ReportEditor::exportCsv() {
+    if (controller_.busy) return;  // its button is disabled meanwhile
+    cw::exportCsv(controller_, dialogs_, actionScreenFor(this, showNotice_));
+}
 
 TextField* ReportEditor::boundField(const QString& label, int maxLength, std::string Report::*member) {
     auto* field = new TextField(label, maxLength);

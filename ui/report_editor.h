@@ -4,6 +4,7 @@
 #pragma once
 
 #include "report_controller.h"
+#include "screen_actions.h"
 
 #include <QWidget>
 
@@ -11,12 +12,20 @@ class QLabel;
 
 namespace cw {
 
+class FileDialogs;
 class TextField;
 
 class ReportEditor : public QWidget {
 public:
-    explicit ReportEditor(ReportController& controller, QWidget* parent = nullptr);
+    // The dialogs ask for receipt files and export targets; showNotice is the window's notice line.
+    ReportEditor(ReportController& controller, FileDialogs& dialogs, ShowNotice showNotice,
+                 QWidget* parent = nullptr);
     ~ReportEditor() override;
+
+    // The editor's commands, also reached through the window's shortcuts.
+    void addReceipts();
+    void exportPdf();
+    void exportCsv();
 
 private:
     void redraw();
@@ -24,6 +33,8 @@ private:
     TextField* boundField(const QString& label, int maxLength, std::string Report::*member);
 
     ReportController& controller_;
+    FileDialogs& dialogs_;
+    ShowNotice showNotice_;
     int listener_;
     int shownRevision_ = -1;
     QLabel* status_;

@@ -1,5 +1,6 @@
 #include "system_file_dialogs.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QStringList>
 #include <QCoro/QCoroSignal>
@@ -37,7 +38,8 @@ QCoro::Task<std::vector<PickedFile>> SystemFileDialogs::open(bool several,
     std::vector<PickedFile> files;
     auto choosing = accepted(*dialog);
     if (!co_await std::move(choosing)) co_return files;
-    for (const QString& path : dialog->selectedFiles()) files.push_back(pickedFileAt(path.toStdString()));
+    for (const QString& path : dialog->selectedFiles())
+        files.push_back(pickedFileAt(QFile::encodeName(path).toStdString()));
     co_return files;
 }
 

@@ -49,29 +49,94 @@ QPalette qtPalette(const ThemePalette& p) {
     return palette;
 }
 
+namespace {
+
+QString hex(const QColor& color) { return color.name(QColor::HexRgb); }
+
+// The colour at a share of its full strength over transparent, as a stylesheet value.
+QString tint(const QColor& color, double share) {
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(qRound(share * 255));
+}
+
+// Halfway between two colours: the background behind the preview's pages.
+QColor between(const QColor& a, const QColor& b) {
+    return QColor((a.red() + b.red()) / 2, (a.green() + b.green()) / 2, (a.blue() + b.blue()) / 2);
+}
+
+}  // namespace
+
 QString styleSheet(const ThemePalette& p) {
-    const auto c = [](const QColor& color) { return color.name(QColor::HexRgb); };
-    return QStringLiteral(R"css(
-        #mainWindow { background: %1; }
-        #topBar { background: %2; border-bottom: 1px solid %3; }
-        #badge { background: %7; border-radius: 8px; }
+    QString css = QStringLiteral(R"css(
+        #mainWindow { background: @background; }
+        #topBar { background: @surface; border-bottom: 1px solid @border; }
+        #badge { background: @badge; border-radius: 8px; }
         #productName { font-weight: 700; font-size: 16px; }
-        #maker, #statusLine, #hint { color: %5; font-size: 12px; }
+        #maker, #statusLine, #hint { color: @muted; font-size: 12px; }
         #editorTitle { font-weight: 800; font-size: 24px; }
-        #section { background: %2; border: 1px solid %3; border-radius: 12px; }
+        #section, #card { background: @surface; border: 1px solid @border; border-radius: 12px; }
         #sectionTitle { font-weight: 600; font-size: 15px; }
-        #fieldLabel { font-size: 12px; color: %4; }
-        QLineEdit, QPlainTextEdit, QComboBox { font-size: 14px; padding: 6px 8px; border: 1px solid %3;
-            border-radius: 6px; background: %2; color: %4; }
-        QLineEdit:focus, QPlainTextEdit:focus, QComboBox:focus { border: 2px solid %6; }
+        #fieldLabel { font-size: 12px; color: @text; }
+        QLineEdit, QPlainTextEdit, QComboBox { font-size: 14px; padding: 6px 8px; border: 1px solid @border;
+            border-radius: 6px; background: @surface; color: @text; }
+        QLineEdit:focus, QPlainTextEdit:focus, QComboBox:focus { border: 2px solid @brand; }
         QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }
-        #outlinedButton { min-height: 36px; padding: 0 14px; border: 1px solid %3; border-radius: 8px;
-            background: transparent; color: %6; font-weight: 600; }
-        #textButton { min-height: 36px; padding: 0 8px; border: none; background: transparent; color: %6;
-            font-weight: 600; }
-    )css")
-        .arg(c(p.background), c(p.surface), c(p.border), c(p.text), c(p.mutedText), c(p.brand),
-             c(BadgeColor));
+        #iconButton { min-width: 36px; min-height: 36px; border: none; border-radius: 18px; background: transparent; }
+        #iconButton:hover, #textButton:hover, #dangerButton:hover { background: @hover; }
+        #iconButton:focus, #textButton:focus, #dangerButton:focus, #filledButton:focus { border: 2px solid @brand; }
+        #iconButton::menu-indicator { image: none; width: 0; }
+        #textButton, #dangerButton { min-height: 36px; padding: 0 12px; border: none; border-radius: 18px;
+            background: transparent; color: @brand; font-weight: 600; font-size: 14px; }
+        #dangerButton { color: @danger; }
+        #filledButton { min-height: 36px; padding: 0 16px; border: none; border-radius: 18px;
+            background: @brand; color: #FFFFFF; font-weight: 600; font-size: 14px; }
+        #filledButton:disabled { background: @border; color: @muted; }
+        #outlinedButton { min-height: 36px; padding: 0 14px; border: 1px solid @border; border-radius: 8px;
+            background: transparent; color: @brand; font-weight: 600; }
+        #divider { background: @border; }
+        #previewPane { background: @background; }
+        #pdfPreview, #pdfPreview > QWidget, #pdfPreview > QWidget > QWidget { background: @container; }
+        #previewWaiting { color: @muted; font-size: 14px; }
+        #dangerBanner { background: @tintDanger; border-radius: 8px; color: @danger; }
+        #warningBanner { background: @tintWarning; border-radius: 8px; color: @warning; }
+        #informationBanner { background: @tintInformation; border-radius: 8px; color: @information; }
+        #dangerBanner QLabel { color: @danger; }
+        #warningBanner QLabel { color: @warning; }
+        #informationBanner QLabel { color: @information; }
+        #sheetScrim { background: rgba(0, 0, 0, 82); }
+        #sheet { background: @surface; border-top-left-radius: 16px; border-top-right-radius: 16px; }
+        #sheetTitle { font-weight: 700; font-size: 18px; }
+        #cardTitle { font-weight: 700; font-size: 15px; }
+        #cardTotal { font-weight: 700; font-size: 15px; }
+        #nothingSaved { color: @muted; font-size: 14px; }
+        #notice { background: @text; color: @background; border-radius: 8px; padding: 12px 16px; font-size: 14px; }
+        QMenu { background: @surface; border: 1px solid @border; padding: 4px 0; }
+        QMenu::item { height: 48px; padding: 0 24px 0 16px; font-size: 14px; color: @text; }
+        QMenu::item:selected { background: @hover; }
+        QToolTip { background: @text; color: @background; border: none; padding: 4px 8px; }
+    )css");
+    const std::pair<const char*, QString> values[] = {
+        {"@background", hex(p.background)},
+        {"@surface", hex(p.surface)},
+        {"@border", hex(p.border)},
+        {"@text", hex(p.text)},
+        {"@muted", hex(p.mutedText)},
+        {"@brand", hex(p.brand)},
+        {"@badge", hex(BadgeColor)},
+        {"@danger", hex(p.danger)},
+        {"@warning", hex(p.warning)},
+        {"@information", hex(p.information)},
+        {"@tintDanger", tint(p.danger, 0.10)},
+        {"@tintWarning", tint(p.warning, 0.10)},
+        {"@tintInformation", tint(p.information, 0.10)},
+        {"@hover", tint(p.brand, 0.10)},
+        {"@container", hex(between(p.background, p.border))},
+    };
+    for (const auto& [name, value] : values) css.replace(QLatin1String(name), value);
+    return css;
 }
 
 }  // namespace cw

@@ -1,20 +1,26 @@
 #include "add_receipts.h"
 #include "asset_bundle.h"
+#include "hostile_pdfs.h"
 #include "image_codec.h"
 #include "intake.h"
 #include "money.h"
+#include "pdf_worker.h"
 #include "report_settings.h"
 #include "test_pdfs.h"
 #include "test_pictures.h"
 
 #include <QCoro/QCoroTask>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
 #include <limits>
+#include <map>
 
 namespace cw {
 namespace {
@@ -198,6 +204,36 @@ TEST(ReadReceipt, ProblemsNameTheFile) {
         {"narrow.png", encoded(drawReceipt({"x"}, 15), "png"), "narrow.png: " + tooSmall},
     };
     for (const auto& c : cases) EXPECT_EQ(read(c.bytes, c.name).problem, c.problem);
+}
+
+// Each hostile PDF costs one message, for the step whose limit it broke, within the time a file
+// may take; the worker that was killed is replaced, and memory stays with the worker's limit.
+TEST(ReadReceipt, HostilePdfsFailAtTheStepThatBrokeALimit) {
+    const std::string opening = "This PDF could not be opened. It may be damaged or password-protected.";
+    const std::map<std::string, std::string> expected = {
+        {"cycle.pdf", opening},
+        {"deep-tree.pdf", opening},
+        {"nested-forms.pdf", "The text of this PDF could not be read."},
+        {"huge-text.pdf", "The text of this PDF could not be read."},
+        {"huge-image.pdf", "The pages of this PDF could not be drawn."},
+        {"broken-xref.pdf", ""},  // the engine repairs the table
+        {"encrypted.pdf", opening},
+        {"engine-crash.pdf", opening},
+    };
+    for (const test::HostilePdf& file : test::hostilePdfs()) {
+        QElapsedTimer clock;
+        clock.start();
+        const ReadOutcome outcome = read(file.bytes, file.name);
+        const std::string& message = expected.at(file.name);
+        EXPECT_EQ(outcome.problem, message.empty() ? "" : file.name + ": " + message);
+        // A file that breaks a limit is stopped at it; only a hang would take this long.
+        EXPECT_LT(clock.elapsed(), 3 * PdfFileWallTime.count()) << file.name;
+        EXPECT_EQ(read(invoicePdf("Lakeside Consulting", "10.00"), "after.pdf").problem, "")
+            << "after " << file.name;
+    }
+    rusage workers{};
+    getrusage(RUSAGE_CHILDREN, &workers);
+    EXPECT_LE(std::uint64_t(workers.ru_maxrss) * 1024, PdfWorkerAddressSpaceBytes);
 }
 
 TEST(ReadReceipt, DrawnPagesMustFitTheirPixels) {
@@ -467,6 +503,23 @@ TEST_F(IntakeTest, ProblemsAndTheExpenseLimit) {
             << c.what;
     }
     EXPECT_EQ(receiptsReadNotice(1), "1 receipt read. Check the amounts and dates.");
+}
+
+TEST_F(IntakeTest, HostilePdfsLeaveTheRestOfTheBatch) {
+    const QByteArray good = invoicePdf("Lakeside Consulting", "10.00");
+    std::vector<ReceiptFile> files{{"first.pdf", good}};
+    for (test::HostilePdf& file : test::hostilePdfs()) files.push_back({file.name, file.bytes});
+    files.push_back({"last.pdf", good});
+
+    EXPECT_EQ(QCoro::waitFor(addReceipts(controller, files)), 3);  // with the repaired one
+    EXPECT_EQ(controller.report.items.front().receipt, "first.pdf");
+    EXPECT_EQ(controller.report.items.back().receipt, "last.pdf");
+    EXPECT_EQ(controller.receiptPictures.size(), 3u);
+    EXPECT_EQ(controller.errorText,
+              "cycle.pdf: This PDF could not be opened. It may be damaged or password-protected. "
+              "deep-tree.pdf: This PDF could not be opened. It may be damaged or password-protected. "
+              "nested-forms.pdf: The text of this PDF could not be read.");
+    EXPECT_FALSE(controller.busy);
 }
 
 TEST_F(IntakeTest, EachExpenseGoesToTheReportHeldWhenItsFileIsRead) {

@@ -1,3 +1,4 @@
+#include "hostile_pdfs.h"
 #include "pdf_reader.h"
 #include "test_pdfs.h"
 
@@ -153,4 +154,17 @@ TEST(PdfPageSourceTest, RefusesWithTheCallersLimits) {
         EXPECT_EQ(failureOf(openPdf(c.bytes, 12'582'912, 50)), c.message) << c.what;
     EXPECT_EQ(failureOf(openPdf(padded("%PDF-1.7\n", 13'000'000), 67'108'864, 60)),
               "This PDF could not be opened. It may be damaged or need a password.");
+}
+
+// A receipt that gets the worker killed takes no other open document with it: the preview's
+// pages still draw, from a worker started anew.
+TEST(PdfPageSourceTest, OutlivesAWorkerKilledOverAnotherFile) {
+    auto source = QCoro::waitFor(openPdf(colourBandsPdf(), 67'108'864, 60));
+    const QByteArray before = QCoro::waitFor(source.renderPageRgba(0, 40, 10));
+
+    EXPECT_EQ(failureOf(readPdfTextLines(pageTreeCyclePdf())),
+              "This PDF could not be opened. It may be damaged or password-protected.");
+
+    EXPECT_EQ(QCoro::waitFor(source.renderPageRgba(0, 40, 10)), before);
+    QCoro::waitFor(source.close());
 }

@@ -1,5 +1,7 @@
 // claimwright read, run as a user runs it: receipt files in, one JSON object out, progress lines
 // on the error stream, pictures written on request.
+#include "hostile_pdfs.h"
+#include "pdf_worker.h"
 #include "report_model.h"
 #include "run_claimwright.h"
 #include "test_pdfs.h"
@@ -10,13 +12,18 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <set>
 
 namespace cw {
 namespace {
 
-test::ToolOutcome claimwrightRead(const QStringList& arguments) {
-    return test::runClaimwright(QStringList{"read"} << arguments);
+test::ToolOutcome claimwrightRead(const QStringList& arguments, const QByteArray& input = {}) {
+    return test::runClaimwright(QStringList{"read"} << arguments, input);
 }
 
 QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
@@ -44,7 +51,7 @@ TEST(ReadCommand, ReadsABatchIntoTheGivenReportAndWritesThePictures) {
     arguments += files;
     const test::ToolOutcome run = claimwrightRead(arguments);
 
-    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_EQ(run.exitCode, 1) << run.err;  // one file gave a problem
     const Json out = Json::parse(run.out);
     EXPECT_EQ(out["added"], 2);
     EXPECT_EQ(out["problems"], "notes.jpg: use PNG, JPG, WEBP or PDF.");
@@ -67,6 +74,57 @@ TEST(ReadCommand, ReadsABatchIntoTheGivenReportAndWritesThePictures) {
         EXPECT_NE(run.err.find(line), std::string::npos) << line << run.err;
 }
 
+// Every hostile PDF costs its message; the others become lines; the process and its workers stay
+// within the worker's memory limit.
+TEST(ReadCommand, HostilePdfsGiveTheirProblemAndTheBatchGoesOn) {
+    QTemporaryDir dir;
+    const QByteArray invoice =
+        test::textPdf({"Lakeside Consulting", "Invoice date 2024-05-02", "Total EUR 80.00"});
+    QStringList files = {writeFile(dir, "first.pdf", invoice)};
+    for (const test::HostilePdf& file : test::hostilePdfs())
+        files << writeFile(dir, QString::fromStdString(file.name), file.bytes);
+    files << writeFile(dir, "last.pdf", invoice);
+
+    const test::ToolOutcome run = claimwrightRead(files);
+
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    const Json out = Json::parse(run.out);
+    EXPECT_EQ(out["added"], 3);  // the two invoices and the PDF whose table the engine repairs
+    EXPECT_EQ(out["problems"],
+              "cycle.pdf: This PDF could not be opened. It may be damaged or password-protected. "
+              "deep-tree.pdf: This PDF could not be opened. It may be damaged or password-protected. "
+              "nested-forms.pdf: The text of this PDF could not be read.");
+    rusage children{};
+    getrusage(RUSAGE_CHILDREN, &children);
+    EXPECT_LE(std::uint64_t(children.ru_maxrss) * 1024, PdfWorkerAddressSpaceBytes);
+}
+
+// "-" is one file from standard input; a name that is not UTF-8 is a file like any other.
+TEST(ReadCommand, ReadsStandardInputAndFilesOfAnyName) {
+    QTemporaryDir dir;
+    const QByteArray invoice =
+        test::textPdf({"Lakeside Consulting", "Invoice date 2024-05-02", "Total EUR 80.00"});
+    const test::ToolOutcome piped = claimwrightRead({"-"}, invoice);
+    ASSERT_EQ(piped.exitCode, 0) << piped.err;
+    EXPECT_EQ(Json::parse(piped.out)["report"]["items"][0]["receipt"], "standard input");
+
+    // The shell hands the name over as the bytes it has: a QString could not hold them.
+    const QByteArray latin1Name = QFile::encodeName(dir.path()) + "/caf\xe9.pdf";
+    const int fd = ::open(latin1Name.constData(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, invoice.constData(), std::size_t(invoice.size())), invoice.size());
+    ::close(fd);
+    QProcess process;
+    process.setWorkingDirectory(dir.path());
+    process.setProgram("/bin/sh");
+    process.setArguments({"-c", "exec \"$0\" read ./*.pdf", CW_CLAIMWRIGHT});
+    process.start();
+    process.waitForFinished(120'000);
+    const Json out = Json::parse(process.readAllStandardOutput().toStdString());
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    EXPECT_EQ(out["report"]["items"][0]["receipt"], "caf\uFFFD.pdf");
+}
+
 TEST(ReadCommand, RefusesAPickAsTheDialogWould) {
     QTemporaryDir dir;
     const QString small = writeFile(dir, "small.pdf", "%PDF-1.4");
@@ -75,21 +133,29 @@ TEST(ReadCommand, RefusesAPickAsTheDialogWould) {
     large.close();
     QStringList thirtyOne;
     for (int i = 0; i < 31; ++i) thirtyOne << small;
+    const QString fifo = dir.filePath("pipe.pdf");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const std::string Usage = "usage: claimwright read [--report REPORT.json] [--pictures DIR] FILE... | -\n";
     const struct {
         const char* what;
         QStringList arguments;
         std::string message;
+        int exitCode = 1;
     } cases[] = {
         {"31 files", thirtyOne, "Choose up to 30 files at a time.\n"},
         {"a file over 12 MB", {small, large.fileName()}, "large.jpg is larger than 12 MB.\n"},
         {"a missing file", {dir.filePath("gone.png")}, dir.filePath("gone.png").toStdString() + " could not be read.\n"},
+        {"a device", {"/dev/urandom"},
+         "/dev/urandom is not a regular file, so it cannot be read as a receipt.\n"},
+        {"a pipe", {fifo}, fifo.toStdString() + " is not a regular file, so it cannot be read as a receipt.\n"},
         {"a report that is not one", {"--report", small, small},
-         "claimwright read: " + small.toStdString() + ": is not JSON (syntax error at byte 1)\n"},
-        {"no file", {}, "usage: claimwright read [--report REPORT.json] [--pictures DIR] FILE...\n"},
+         "claimwright read: " + small.toStdString() + ": is not JSON (syntax error at byte 1)\n", 2},
+        {"no file", {}, Usage, 2},
+        {"standard input beside a file", {"-", small}, Usage, 2},
     };
     for (const auto& c : cases) {
         const test::ToolOutcome run = claimwrightRead(c.arguments);
-        EXPECT_EQ(run.exitCode, 2) << c.what;
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.what;
         EXPECT_EQ(run.out, "") << c.what;
         EXPECT_EQ(run.err, c.message) << c.what;
     }

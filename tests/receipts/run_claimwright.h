@@ -15,9 +15,12 @@ struct ToolOutcome {
     std::string err;
 };
 
-inline ToolOutcome runClaimwright(const QStringList& arguments) {
+// `input` is given on standard input.
+inline ToolOutcome runClaimwright(const QStringList& arguments, const QByteArray& input = {}) {
     QProcess process;
     process.start(CW_CLAIMWRIGHT, arguments);
+    process.write(input);
+    process.closeWriteChannel();
     process.waitForFinished(120'000);
     return {process.exitCode(), process.readAllStandardOutput().toStdString(),
             process.readAllStandardError().toStdString()};

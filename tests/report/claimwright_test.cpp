@@ -3,12 +3,16 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "csv_report.h"
@@ -135,6 +139,79 @@ TEST_F(Claimwright, CheckAndCsvExitCodes) {
     EXPECT_EQ(hidden.exitCode, 1);
     EXPECT_EQ(hidden.err, "claimwright csv: " + (dir / "hidden.json").string() +
                               ": Expense 2 (Ca\\x00re\\x1b[31mem\\u009b) has no date.\n");
+}
+
+// Ignores SIGXFSZ (as the child will) and limits the size of files written, while it lives.
+struct FileSizeLimit {
+    rlimit before{};
+    explicit FileSizeLimit(rlim_t bytes) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &before);
+        rlimit limited = before;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, SIG_DFL);
+    }
+};
+
+Report manyExpenses(const std::string& vendor) {
+    Report report = makeSample();
+    while (report.items.size() < 200) {
+        Expense expense = report.items[report.items.size() % 5];
+        expense.id = "e" + std::to_string(report.items.size());
+        expense.vendor = vendor;
+        report.items.push_back(expense);
+    }
+    return report;
+}
+
+// The file that csv -o writes is the older one or the newer one, whole, whatever happens to the
+// write; a target that is not a regular file is written in place.
+TEST_F(Claimwright, CsvOutputIsReplacedWholeOrNotAtAll) {
+    const Report reports[] = {manyExpenses("First Vendor"), manyExpenses("Second Vendor")};
+    const fs::path inputs[] = {file("a.json", toJson(reports[0]).dump()),
+                               file("b.json", toJson(reports[1]).dump())};
+    const std::string texts[] = {CsvReportWriter{}.write(reports[0]), CsvReportWriter{}.write(reports[1])};
+    const fs::path target = file("out.csv", texts[0]);
+
+    {
+        const FileSizeLimit small(texts[1].size() / 2);
+        const Outcome full = run({"csv", inputs[1].string(), "-o", target.string()});
+        EXPECT_EQ(full.exitCode, 2);
+        EXPECT_NE(full.err.find(target.string() + ": cannot be written ("), std::string::npos) << full.err;
+    }
+    EXPECT_EQ(readFile(target), texts[0]);
+
+    // Killed at any moment, from just after the start to after the end.
+    for (int round = 0; round < 60; ++round) {
+        std::string tool = CW_CLAIMWRIGHT, command = "csv", input = inputs[round % 2].string(),
+                    option = "-o", output = target.string();
+        char* argv[] = {tool.data(), command.data(), input.data(), option.data(), output.data(), nullptr};
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, CW_CLAIMWRIGHT, nullptr, nullptr, argv, environ), 0);
+        ::usleep(useconds_t(round * 1000));
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        const std::string now = readFile(target);
+        EXPECT_TRUE(now == texts[0] || now == texts[1]) << "round " << round << ": " << now.size() << " bytes";
+    }
+
+    const Outcome toNull = run({"csv", inputs[0].string(), "-o", "/dev/null"});
+    EXPECT_EQ(toNull.exitCode, 0) << toNull.err;
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    const fs::path pipe = dir / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::thread reader([&] { EXPECT_EQ(readFile(pipe), texts[1]); });
+    EXPECT_EQ(run({"csv", inputs[1].string(), "-o", pipe.string()}).exitCode, 0);
+    reader.join();
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    EXPECT_EQ(run({"csv", inputs[1].string(), "-o", "-"}).out, texts[1]);
+    const Outcome notAFile = run({"summary", pipe.string()});
+    EXPECT_EQ(notAFile.exitCode, 2);
+    EXPECT_EQ(notAFile.err, "claimwright summary: " + pipe.string() + ": is not a regular file\n");
 }
 
 TEST_F(Claimwright, ReportsMadeFromOthersAndSmallCommands) {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QStandardPaths>
+#include <QTest>
 
 #include <qcoro/qcorotask.h>
 
@@ -36,6 +37,9 @@ TEST(AppRoot, RebuildsTheWindowInTheChosenLanguageAndDirection) {
     QCoro::waitFor(applyLanguage("en"));
     EXPECT_EQ(QApplication::layoutDirection(), Qt::LeftToRight);
     EXPECT_EQ(editorTitle(root), "Expense reports from receipt photos");
+    // The root's controller restores the draft and renders the preview without being awaited;
+    // both end before the root goes, so neither resumes on a controller that is gone.
+    QTest::qWait(1500);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "report_editor.h"
 #include "report_settings.h"
+#include "screen_test_support.h"
 
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -22,11 +23,14 @@ QLineEdit* field(const QWidget& editor, const QString& label) {
 class ReportEditorTest : public testing::Test {
 protected:
     QTemporaryDir storeRoot;
+    test::ScriptedDialogs dialogs;
+    std::vector<std::string> notices;
+    ShowNotice showNotice = [this](const std::string& text) { notices.push_back(text); };
 };
 
 TEST_F(ReportEditorTest, TypingWritesTheReportAndSavesTheDraft) {
     ReportController controller(reportSettings(), storeRoot.path().toStdString());
-    ReportEditor editor(controller);
+    ReportEditor editor(controller, dialogs, showNotice);
     auto* number = field(editor, "Report number");
     auto* employee = field(editor, "Employee");
     ASSERT_TRUE(number && employee);
@@ -48,18 +52,20 @@ TEST_F(ReportEditorTest, TypingWritesTheReportAndSavesTheDraft) {
 
     // The next run restores the draft into the fields.
     ReportController nextRun(reportSettings(), storeRoot.path().toStdString());
-    ReportEditor nextEditor(nextRun);
+    ReportEditor nextEditor(nextRun, dialogs, showNotice);
     QCoro::waitFor(nextRun.restore());
     EXPECT_EQ(field(nextEditor, "Report number")->text().size(), 40);
     EXPECT_EQ(field(nextEditor, "Employee")->text(), "Sana Qureshi");
+    test::settle(controller);
 }
 
 TEST_F(ReportEditorTest, AReplacedReportRefreshesTheFields) {
     ReportController controller(reportSettings(), storeRoot.path().toStdString());
-    ReportEditor editor(controller);
+    ReportEditor editor(controller, dialogs, showNotice);
     controller.loadSample();
     EXPECT_EQ(field(editor, "Report number")->text().toStdString(), controller.report.reportNumber);
     EXPECT_EQ(field(editor, "Employee")->text(), "Sana Qureshi");
+    test::settle(controller);
 }
 
 }  // namespace

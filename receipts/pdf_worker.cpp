@@ -1,0 +1,130 @@
+#include "pdf_worker.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "asset_bundle.h"
+
+namespace cw {
+
+namespace {
+
+int millisecondsUntil(PdfWorker::Clock::time_point deadline) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - PdfWorker::Clock::now());
+    return left.count() <= 0 ? 0 : int(left.count());
+}
+
+// Waits until the socket is ready for the given events or the deadline passes.
+bool ready(int socket, short events, PdfWorker::Clock::time_point deadline) {
+    for (;;) {
+        pollfd entry{socket, events, 0};
+        const int count = poll(&entry, 1, millisecondsUntil(deadline));
+        if (count > 0) return true;
+        if (count == 0 || errno != EINTR) return false;
+    }
+}
+
+}  // namespace
+
+std::filesystem::path pdfWorkerProgram() { return assetRoot().parent_path() / "pdf-worker"; }
+
+PdfWorker::PdfWorker(std::filesystem::path program) : program_(std::move(program)) {}
+
+PdfWorker::~PdfWorker() { stop(); }
+
+bool PdfWorker::start() {
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return false;
+    // Everything the child needs is made before fork: between fork and exec only calls that are
+    // safe in a copy of a threaded process.
+    const std::string path = program_.string();
+    char* const argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    const rlimit addressSpace{PdfWorkerAddressSpaceBytes, PdfWorkerAddressSpaceBytes};
+    const rlimit noCore{0, 0};
+
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(ends[0]);
+        close(ends[1]);
+        return false;
+    }
+    if (pid == 0) {
+        const int quiet = open("/dev/null", O_WRONLY);
+        if (dup2(ends[1], 0) < 0 || dup2(ends[1], 1) < 0 || quiet < 0 || dup2(quiet, 2) < 0 ||
+            setrlimit(RLIMIT_AS, &addressSpace) != 0 || setrlimit(RLIMIT_CORE, &noCore) != 0)
+            _exit(127);
+        close_range(3, ~0U, 0);
+        execv(path.c_str(), argv);
+        _exit(127);
+    }
+    close(ends[1]);
+    socket_ = ends[0];
+    fcntl(socket_, F_SETFL, fcntl(socket_, F_GETFL) | O_NONBLOCK);
+    pid_ = pid;
+    reader_ = PdfFrameReader();
+    return true;
+}
+
+void PdfWorker::stop() {
+    if (pid_ < 0) return;
+    close(socket_);
+    kill(pid_, SIGKILL);
+    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    socket_ = -1;
+    pid_ = -1;
+    ++generation_;
+}
+
+bool PdfWorker::sendAll(const std::string& bytes, Clock::time_point deadline) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t count = send(socket_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (count > 0) {
+            sent += std::size_t(count);
+        } else if (count < 0 && errno == EINTR) {
+            continue;
+        } else if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!ready(socket_, POLLOUT, deadline)) return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<std::string> PdfWorker::receive(Clock::time_point deadline) {
+    char buffer[65536];
+    for (;;) {
+        if (auto message = reader_.next()) return message;
+        if (reader_.broken()) return std::nullopt;
+        const ssize_t count = recv(socket_, buffer, sizeof buffer, 0);
+        if (count > 0) {
+            reader_.append(std::string_view(buffer, std::size_t(count)));
+        } else if (count < 0 && errno == EINTR) {
+            continue;
+        } else if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!ready(socket_, POLLIN, deadline)) return std::nullopt;
+        } else {
+            return std::nullopt;  // the worker is gone
+        }
+    }
+}
+
+std::optional<std::string> PdfWorker::exchange(const PdfMessageWriter& request,
+                                               Clock::time_point deadline) {
+    if (pid_ < 0 && !start()) return std::nullopt;
+    std::optional<std::string> reply;
+    if (sendAll(request.frame(), deadline)) reply = receive(deadline);
+    if (!reply) stop();
+    return reply;
+}
+
+}  // namespace cw

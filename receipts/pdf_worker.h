@@ -1,0 +1,62 @@
+// The PDF engine's worker process, seen from the application. Receipt PDFs are hostile input: the
+// engine can loop forever on a page-tree cycle and allocate without bound on nested forms, so it
+// runs in a process of its own with hard limits, and a worker that breaks one is killed.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "pdf_worker_protocol.h"
+
+namespace cw {
+
+// How long one PDF may keep the engine busy, from opening to its last page. A 5-page scan at
+// 220 dpi takes well under a second.
+inline constexpr std::chrono::milliseconds PdfFileWallTime{5000};
+// The worker's address space: the engine, Qt and a 4200-pixel page drawn in colour need about
+// 400 MB of it; nested forms that would grow without bound fail here instead.
+inline constexpr std::uint64_t PdfWorkerAddressSpaceBytes = 1'610'612'736;  // 1.5 GiB
+// Processor time the worker may spend on one request before the system stops it.
+inline constexpr int PdfWorkerCpuSeconds = 5;
+
+// The worker program beside the application's assets: <bundle>/data/pdf-worker.
+std::filesystem::path pdfWorkerProgram();
+
+// One worker process, started on first use and again after it was killed. Not thread-safe: one
+// thread owns it.
+class PdfWorker {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit PdfWorker(std::filesystem::path program);
+    ~PdfWorker();
+    PdfWorker(const PdfWorker&) = delete;
+    PdfWorker& operator=(const PdfWorker&) = delete;
+
+    // Sends one request message and waits for the reply message until the deadline. None when
+    // the worker could not be started, died, answered out of form or ran out of time; it is then
+    // killed, and the next request starts a new one.
+    std::optional<std::string> exchange(const PdfMessageWriter& request, Clock::time_point deadline);
+
+    // Changes each time a worker is stopped: documents opened before are gone with it.
+    std::uint64_t generation() const { return generation_; }
+
+private:
+    bool start();
+    void stop();
+    bool sendAll(const std::string& bytes, Clock::time_point deadline);
+    std::optional<std::string> receive(Clock::time_point deadline);
+
+    std::filesystem::path program_;
+    pid_t pid_ = -1;
+    int socket_ = -1;
+    PdfFrameReader reader_;
+    std::uint64_t generation_ = 0;
+};
+
+}  // namespace cw

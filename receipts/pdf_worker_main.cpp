@@ -1,0 +1,63 @@
+// pdf-worker: answers the application's PDF requests, one frame after another, on its standard
+// input and output. The application started it with a bounded address space and kills it when a
+// request takes too long; the processor time of each request is bounded here as well.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "pdf_worker.h"
+#include "pdf_worker_protocol.h"
+#include "pdf_worker_session.h"
+
+namespace {
+
+// The system stops this process once the next request has used its share of processor time.
+void allowProcessorTimeForOneRequest() {
+    rusage used{};
+    getrusage(RUSAGE_SELF, &used);
+    rlimit limit{};
+    getrlimit(RLIMIT_CPU, &limit);
+    const auto spent = rlim_t(used.ru_utime.tv_sec + used.ru_stime.tv_sec + 1);
+    const rlim_t wanted = spent + rlim_t(cw::PdfWorkerCpuSeconds);
+    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
+    setrlimit(RLIMIT_CPU, &limit);
+}
+
+bool writeAll(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t count = write(1, bytes.data(), bytes.size());
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return false;
+        bytes.remove_prefix(std::size_t(count));
+    }
+    return true;
+}
+
+// The frame's length, then the message: a drawn page is not copied to be framed.
+bool writeFrame(const std::string& message) {
+    return writeAll(cw::pdfFrameHead(message.size())) && writeAll(message);
+}
+
+}  // namespace
+
+int main() {
+    cw::PdfWorkerSession session;
+    cw::PdfFrameReader requests;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = read(0, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return 0;  // the application let go
+        requests.append(std::string_view(buffer, std::size_t(count)));
+        while (auto request = requests.next()) {
+            allowProcessorTimeForOneRequest();
+            const std::optional<std::string> reply = session.answer(*request);
+            if (!reply) return 2;
+            if (!writeFrame(*reply))
+                return 0;
+        }
+        if (requests.broken()) return 2;
+    }
+}

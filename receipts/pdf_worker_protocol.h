@@ -1,0 +1,95 @@
+// The framed messages between the application and its PDF worker process.
+//
+// A frame is a 4-byte little-endian length followed by that many bytes. A request starts with its
+// kind; a reply starts with its outcome. Numbers are little-endian 32-bit unsigned integers, page
+// sizes 64-bit IEEE doubles, byte strings a number (their length) and the bytes.
+//
+//   open      page limit, PDF bytes      -> handle, page count, sizes of the first pages (up to
+//                                            the page limit)
+//   pageText  handle, page               -> the page's text, UTF-8, at most MaxPdfPageTextBytes
+//   drawGray  handle, page, width, height -> width × height gray bytes
+//   drawRgba  handle, page, width, height -> width × height × 4 bytes of red, green, blue, alpha
+//   close     handle                     -> nothing
+//
+// A reply is "done" with its fields, or "refused" without any (the engine could not open the
+// document or draw the page). A request out of form is answered by the worker quitting.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace cw {
+
+inline constexpr std::size_t MaxPdfFrameBytes = 100'663'296;  // 96 MiB: a drawn page or a PDF
+inline constexpr std::size_t MaxPdfPageTextBytes = 65'536;     // no receipt needs more per page
+inline constexpr std::int64_t MaxPdfDrawnPixels = 4200LL * 4200LL;
+
+enum class PdfRequestKind : std::uint8_t { open = 1, pageText, drawGray, drawRgba, close };
+enum class PdfReplyOutcome : std::uint8_t { done = 0, refused = 1 };
+
+struct PdfPagePoints {
+    double width = 0;
+    double height = 0;
+};
+
+// ---- Writing messages ------------------------------------------------------------------------
+
+// The 4 bytes in front of a message of the given length.
+std::string pdfFrameHead(std::size_t length);
+// The message with its frame's length in front.
+std::string pdfFrame(std::string_view message);
+
+class PdfMessageWriter {
+public:
+    explicit PdfMessageWriter(PdfRequestKind kind) { bytes_.push_back(char(kind)); }
+    explicit PdfMessageWriter(PdfReplyOutcome outcome) { bytes_.push_back(char(outcome)); }
+    PdfMessageWriter& number(std::uint32_t value);
+    PdfMessageWriter& real(double value);
+    PdfMessageWriter& text(std::string_view value);  // length and bytes
+    PdfMessageWriter& raw(std::string_view value);   // bytes only, up to the message's end
+    const std::string& message() const { return bytes_; }
+    std::string frame() const { return pdfFrame(bytes_); }
+
+private:
+    std::string bytes_;
+};
+
+// ---- Reading messages ------------------------------------------------------------------------
+
+// Reads the fields of one message; every read fails softly (nullopt) past the end, so a message
+// out of form never reads out of bounds.
+class PdfMessageReader {
+public:
+    explicit PdfMessageReader(std::string_view message) : rest_(message) {}
+    std::optional<std::uint8_t> head();
+    std::optional<std::uint32_t> number();
+    std::optional<double> real();
+    std::optional<std::string_view> text();
+    std::string_view raw();  // everything left
+    bool atEnd() const { return rest_.empty(); }
+
+private:
+    std::string_view rest_;
+};
+
+// Collects bytes as they arrive and hands out whole frames. A frame longer than the limit breaks
+// the stream for good: nothing after it can be trusted.
+class PdfFrameReader {
+public:
+    explicit PdfFrameReader(std::size_t limit = MaxPdfFrameBytes) : limit_(limit) {}
+    void append(std::string_view bytes);
+    // The next whole message, if one has arrived.
+    std::optional<std::string> next();
+    bool broken() const { return broken_; }
+
+private:
+    std::size_t limit_;
+    std::string buffer_;
+    std::size_t start_ = 0;
+    bool broken_ = false;
+};
+
+}  // namespace cw

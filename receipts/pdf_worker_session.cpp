@@ -1,0 +1,144 @@
+#include "pdf_worker_session.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPdfDocument>
+#include <QPdfSelection>
+
+#include <algorithm>
+
+#include "pdf_worker_protocol.h"
+
+namespace cw {
+
+// The bytes and the buffer stay alive until the engine has let go of the document.
+struct PdfWorkerSession::Document {
+    QByteArray bytes;
+    QBuffer buffer;
+    QPdfDocument pdf;
+
+    ~Document() { pdf.close(); }
+};
+
+namespace {
+
+std::string done() { return std::string(1, char(PdfReplyOutcome::done)); }
+std::string refused() { return std::string(1, char(PdfReplyOutcome::refused)); }
+
+// The page drawn whole at the given size, premultiplied; a null image when the engine gives none.
+QImage drawn(QPdfDocument& pdf, int page, int width, int height) {
+    QImage image = pdf.render(page, QSize(width, height));
+    if (image.isNull() || image.size() != QSize(width, height)) return {};
+    image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    return image;
+}
+
+// Appends the pixels laid on opaque white, in gray or as red, green, blue and alpha. The engine
+// leaves blank areas transparent; with premultiplied colour, laying a pixel on white adds the
+// share of white that its alpha lets through.
+void appendOnWhite(const QImage& image, bool gray, std::string& out) {
+    const int width = image.width();
+    const int height = image.height();
+    const std::size_t start = out.size();
+    out.resize(start + std::size_t(width) * std::size_t(height) * (gray ? 1 : 4));
+    auto* to = reinterpret_cast<unsigned char*>(out.data() + start);
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const int through = 255 - qAlpha(row[x]);
+            const int red = qRed(row[x]) + through;
+            const int green = qGreen(row[x]) + through;
+            const int blue = qBlue(row[x]) + through;
+            if (gray) {
+                *to++ = static_cast<unsigned char>((299 * red + 587 * green + 114 * blue) / 1000);
+            } else {
+                *to++ = static_cast<unsigned char>(red);
+                *to++ = static_cast<unsigned char>(green);
+                *to++ = static_cast<unsigned char>(blue);
+                *to++ = 255;
+            }
+        }
+    }
+}
+
+// Cut at a character boundary, never inside a UTF-8 sequence.
+std::string boundedText(const QString& text) {
+    QByteArray utf8 = text.toUtf8();
+    if (std::size_t(utf8.size()) <= MaxPdfPageTextBytes) return utf8.toStdString();
+    qsizetype end = qsizetype(MaxPdfPageTextBytes);
+    while (end > 0 && (uchar(utf8[end]) & 0xC0) == 0x80) --end;
+    return std::string(utf8.constData(), std::size_t(end));
+}
+
+}  // namespace
+
+PdfWorkerSession::PdfWorkerSession() = default;
+PdfWorkerSession::~PdfWorkerSession() = default;
+
+std::optional<std::string> PdfWorkerSession::answer(std::string_view request) {
+    PdfMessageReader in(request);
+    const auto kind = in.head();
+    if (!kind) return std::nullopt;
+
+    if (*kind == std::uint8_t(PdfRequestKind::open)) {
+        const auto pageLimit = in.number();
+        if (!pageLimit) return std::nullopt;
+        if (documents_.size() >= MaxWorkerDocuments) return refused();
+        auto document = std::make_unique<Document>();
+        const std::string_view pdfBytes = in.raw();
+        document->bytes = QByteArray(pdfBytes.data(), qsizetype(pdfBytes.size()));
+        document->buffer.setData(document->bytes);
+        if (!document->buffer.open(QIODevice::ReadOnly)) return refused();
+        QPdfDocument& pdf = document->pdf;
+        pdf.load(&document->buffer);
+        // A document without pages opens, but the engine then reports the load as failed
+        // without naming an error, since it cannot reach a first page.
+        const bool opened = pdf.error() == QPdfDocument::Error::None &&
+                            (pdf.status() == QPdfDocument::Status::Ready || pdf.pageCount() == 0);
+        if (!opened) return refused();
+        const int pages = std::max(0, pdf.pageCount());
+        PdfMessageWriter reply(PdfReplyOutcome::done);
+        reply.number(nextHandle_).number(std::uint32_t(pages));
+        for (int page = 0; page < std::min<std::int64_t>(pages, *pageLimit); ++page) {
+            const QSizeF size = pdf.pagePointSize(page);
+            reply.real(size.width()).real(size.height());
+        }
+        documents_[nextHandle_++] = std::move(document);
+        return reply.message();
+    }
+
+    const auto handle = in.number();
+    if (!handle) return std::nullopt;
+    const auto found = documents_.find(*handle);
+    if (*kind == std::uint8_t(PdfRequestKind::close)) {
+        if (found != documents_.end()) documents_.erase(found);
+        return done();
+    }
+    const auto page = in.number();
+    if (!page) return std::nullopt;
+    const bool known = found != documents_.end() && *page < std::uint32_t(found->second->pdf.pageCount());
+
+    if (*kind == std::uint8_t(PdfRequestKind::pageText)) {
+        if (!known) return refused();
+        const QString text = found->second->pdf.getAllText(int(*page)).text();
+        return PdfMessageWriter(PdfReplyOutcome::done).text(boundedText(text)).message();
+    }
+
+    if (*kind == std::uint8_t(PdfRequestKind::drawGray) ||
+        *kind == std::uint8_t(PdfRequestKind::drawRgba)) {
+        const auto width = in.number();
+        const auto height = in.number();
+        if (!width || !height) return std::nullopt;
+        if (!known || *width < 1 || *height < 1 ||
+            std::uint64_t(*width) * std::uint64_t(*height) > std::uint64_t(MaxPdfDrawnPixels))
+            return refused();
+        const QImage image = drawn(found->second->pdf, int(*page), int(*width), int(*height));
+        if (image.isNull()) return refused();
+        std::string reply = done();
+        appendOnWhite(image, *kind == std::uint8_t(PdfRequestKind::drawGray), reply);
+        return reply;
+    }
+    return std::nullopt;
+}
+
+}  // namespace cw

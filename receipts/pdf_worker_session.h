@@ -1,0 +1,32 @@
+// The PDF worker's side of the protocol: the documents it holds and the engine calls that answer
+// each request. Only the worker process makes one.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace cw {
+
+// Documents one worker holds open at once; a client that forgets to close gets refusals, never a
+// worker that fills up.
+inline constexpr std::size_t MaxWorkerDocuments = 16;
+
+class PdfWorkerSession {
+public:
+    PdfWorkerSession();
+    ~PdfWorkerSession();
+
+    // The reply message to one request message; none when the request is out of form.
+    std::optional<std::string> answer(std::string_view request);
+
+private:
+    struct Document;
+    std::map<std::uint32_t, std::unique_ptr<Document>> documents_;
+    std::uint32_t nextHandle_ = 1;
+};
+
+}  // namespace cw

@@ -1,0 +1,313 @@
+// The main window on the real controller: its two layouts, the commands and their keys, the saved
+// reports sheet, the preview beside the editor, exporting from the preview and dropping receipts.
+#include "main_window.h"
+
+#include "desktop_color_scheme.h"
+#include "notice_area.h"
+#include "numbering.h"
+#include "pdf_preview_view.h"
+#include "preview_pane.h"
+#include "report_editor.h"
+#include "report_settings.h"
+#include "saved_reports_sheet.h"
+#include "screen_test_support.h"
+#include "test_pdfs.h"
+#include "top_bar.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <gtest/gtest.h>
+
+namespace cw {
+namespace {
+
+// The control a person (or a screen reader) finds by its accessible name.
+template <class Control = QAbstractButton>
+Control* named(const QWidget& root, const QString& name) {
+    for (auto* control : root.findChildren<Control*>())
+        if (control->accessibleName() == name) return control;
+    return nullptr;
+}
+
+bool shown(const QWidget* widget) { return widget && widget->isVisible(); }
+
+class MainWindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        applyTheme(ThemeMode::Light);
+        window.resize(1280, 720);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    void TearDown() override { test::settle(controller); }
+
+    QString statusLine() const { return window.findChild<QLabel*>("statusLine")->text(); }
+    QString notice() const {
+        auto* area = window.findChild<NoticeArea*>();
+        return area->isVisible() ? area->text() : QString();
+    }
+    // Settles the draft write that an edit started, so its notice is what the screens show.
+    void settle() {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return controller.statusText == "Draft saved on this device"; }, 3000));
+    }
+
+    QTemporaryDir storeRoot;
+    ReportController controller{reportSettings(), storeRoot.path().toStdString()};
+    test::ScriptedDialogs dialogs;
+    PluginRegistry plugins;
+    MainWindow window{controller, plugins, dialogs};
+};
+
+TEST_F(MainWindowTest, CommandsMoveIntoTheMoreMenuBelow980AndThePreviewGoes) {
+    window.resize(980, 700);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window.isWide());
+    ASSERT_NE(window.previewPane(), nullptr);
+    EXPECT_EQ(window.editor().width(), 540);
+    EXPECT_EQ(window.findChild<QWidget*>("divider")->width(), 1);
+    for (const char* name : {"Sample", "New (Ctrl+N)", "Save (Ctrl+S)", "Saved (Ctrl+O)"})
+        EXPECT_TRUE(shown(named(window, name))) << name;
+    EXPECT_FALSE(shown(named(window, "More")));
+
+    window.resize(979, 700);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window.isWide());
+    EXPECT_EQ(window.previewPane(), nullptr);
+    EXPECT_EQ(window.editor().width(), 979);
+    EXPECT_FALSE(shown(named(window, "Sample")));
+    auto* more = named<QToolButton>(window, "More");
+    ASSERT_TRUE(shown(more));
+    QStringList rows;
+    for (auto* action : more->menu()->actions()) {
+        rows << action->text();
+        EXPECT_EQ(more->menu()->actionGeometry(action).height(), TopBar::MenuRowHeight) << action->text().toStdString();
+    }
+    EXPECT_EQ(rows, QStringList({"Load sample", "New report", "Save on this device", "Saved reports"}));
+
+    // Choosing a row runs its command.
+    more->menu()->actions().at(0)->trigger();
+    EXPECT_EQ(controller.report.employee, "Sana Qureshi");
+}
+
+TEST_F(MainWindowTest, KeysRunTheCommands) {
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    controller.loadSample();
+    QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(controller.report.reportNumber, "EXP-0008");
+    EXPECT_EQ(controller.statusText, "New report ready. Business details were kept.");
+
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller.history.size() == 1; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return statusLine() == "Report saved on this device."; }, 3000));
+
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_NE(window.savedReportsSheet(), nullptr);
+    // The sheet is modal: the window's keys wait until it closes.
+    QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(controller.report.reportNumber, "EXP-0008");
+    QTest::keyClick(window.savedReportsSheet(), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(window.savedReportsSheet(), nullptr);
+    QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(controller.report.reportNumber, "EXP-0009");
+}
+
+TEST_F(MainWindowTest, SavedReportsOpenDuplicateAndDelete) {
+    // Three saved reports: the sample, one with only a purpose, and one with neither and no total.
+    controller.loadSample();
+    QCoro::waitFor(controller.saveToHistory());
+    controller.setReport(makeEmpty());
+    controller.report.reportNumber = "EXP-0003";
+    controller.report.purpose = "Client visit, Dubai";
+    QCoro::waitFor(controller.saveToHistory());
+    controller.setReport(makeEmpty());
+    controller.report.reportNumber = "EXP-0004";
+    controller.report.items.push_back(makeExpense("2026-03-01", "EUR"));
+    controller.report.items.back().amount = "12.00";
+    QCoro::waitFor(controller.saveToHistory());
+    ASSERT_FALSE(controller.history[0].total.has_value());
+
+    named(window, "Saved (Ctrl+O)")->click();
+    auto* sheet = window.savedReportsSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_DOUBLE_EQ(sheet->heightShare(), SavedReportsSheet::StartHeight);
+    QStringList titles;
+    for (auto* card : sheet->findChildren<QFrame*>("card")) titles << card->accessibleName();
+    EXPECT_EQ(titles, QStringList({"EXP-0004 · No client", "EXP-0003 · Client visit, Dubai", "EXP-0007 · Sana Qureshi"}));
+    auto cards = sheet->findChildren<QFrame*>("card");
+    EXPECT_EQ(cards[0]->findChild<QLabel*>("cardTotal"), nullptr);  // saved without a total
+    EXPECT_EQ(cards[1]->findChild<QLabel*>("cardTotal")->text(), "$0.00");
+
+    // Open makes the entry current and closes the sheet; its notice stays until the draft write.
+    named<QPushButton>(*cards[2], "Open")->click();
+    EXPECT_EQ(controller.report.employee, "Sana Qureshi");
+    EXPECT_EQ(controller.currentId, controller.history[2].id);
+    EXPECT_EQ(statusLine(), "Saved report opened.");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(window.savedReportsSheet(), nullptr);
+    settle();
+
+    named(window, "Saved (Ctrl+O)")->click();
+    sheet = window.savedReportsSheet();
+    cards = sheet->findChildren<QFrame*>("card");
+    named<QPushButton>(*cards[1], "Duplicate")->click();
+    EXPECT_EQ(controller.report.reportNumber, "EXP-0004");
+    EXPECT_EQ(controller.report.purpose, "Client visit, Dubai");
+    EXPECT_FALSE(controller.currentId.has_value());
+    EXPECT_EQ(statusLine(), "Report duplicated with a new number.");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(window.savedReportsSheet(), nullptr);
+    settle();
+
+    // Delete leaves the sheet open and the card goes at once; the last one leaves the empty text.
+    named(window, "Saved (Ctrl+O)")->click();
+    sheet = window.savedReportsSheet();
+    for (int left = 2; left >= 0; --left) {
+        auto* first = sheet->findChildren<QFrame*>("card").at(0);
+        named<QPushButton>(*first, "Delete")->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(sheet->findChildren<QFrame*>("card").size(), left);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return statusLine() == "Saved report deleted."; }, 3000));
+    }
+    EXPECT_EQ(window.savedReportsSheet(), sheet);
+    auto* nothing = sheet->findChild<QLabel*>("nothingSaved");
+    ASSERT_NE(nothing, nullptr);
+    EXPECT_EQ(nothing->text(), "Nothing saved yet.");
+    EXPECT_TRUE(controller.history.empty());
+}
+
+TEST_F(MainWindowTest, TheSheetIsDraggedBetweenAQuarterAndAlmostAllAndClosesAtItsSmallest) {
+    window.openSavedReports();
+    auto* sheet = window.savedReportsSheet();
+    const int height = window.height();
+    sheet->dragTo(0);
+    EXPECT_DOUBLE_EQ(sheet->heightShare(), SavedReportsSheet::LargestHeight);
+    sheet->dragTo(height / 2);
+    EXPECT_NEAR(sheet->heightShare(), 0.5, 0.01);
+    EXPECT_NEAR(sheet->findChild<QWidget*>("sheet")->height(), height / 2, 1);
+    sheet->dragTo(height * 3 / 4 - 2);
+    EXPECT_EQ(window.savedReportsSheet(), sheet);
+    sheet->dragTo(height * 3 / 4 + 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(window.savedReportsSheet(), nullptr);
+}
+
+TEST_F(MainWindowTest, PreviewRedrawsOnlyWhenItsWidthMovesPastTwenty) {
+    controller.loadSample();
+    test::settle(controller);
+    auto& view = window.previewPane()->view();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.pages().pages().empty(); }, 10000));
+    QTest::qWait(300);  // the drawing of the last build, if still going
+    QSignalSpy drawn(&view.pages(), &PreviewPages::pagesChanged);
+    const int first = view.pages().drawnWidth();
+    EXPECT_EQ(first, std::min(760, view.width() - 32));
+
+    window.resize(1290, 720);  // the preview is 10 wider
+    EXPECT_FALSE(drawn.wait(500));
+    EXPECT_EQ(view.pages().drawnWidth(), first);
+    window.resize(1310, 720);  // 30 wider than drawn
+    ASSERT_TRUE(drawn.wait(10000));
+    EXPECT_EQ(view.pages().drawnWidth(), std::min(760, first + 30));
+
+    // New bytes are drawn again at the same width; the same bytes again are not.
+    controller.notify();
+    EXPECT_FALSE(drawn.wait(300));
+    QCoro::waitFor(controller.refreshPreview());
+    EXPECT_TRUE(drawn.wait(10000));
+}
+
+TEST_F(MainWindowTest, ExportPdfFromThePreviewAsksWhereAndConfirms) {
+    auto* exportButton = named<QPushButton>(*window.previewPane(), "Export PDF");
+    ASSERT_NE(exportButton, nullptr);
+    EXPECT_EQ(exportButton->toolTip(), "Export PDF (Ctrl+E)");
+
+    // An incomplete report: the problem shows in the pane's banner and no dialog opens.
+    exportButton->click();
+    auto* banner = window.previewPane()->findChild<QFrame*>("dangerBanner");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown(banner); }, 3000));
+    EXPECT_FALSE(banner->accessibleName().isEmpty());
+    EXPECT_TRUE(dialogs.proposedNames.empty());
+
+    controller.loadSample();
+    EXPECT_FALSE(shown(banner));  // the next edit clears it
+    QTemporaryDir out;
+    dialogs.saveAs = std::filesystem::path(out.filePath("chosen").toStdString());
+    exportButton->click();
+    EXPECT_FALSE(exportButton->isEnabled());  // busy while it records and builds
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notice() == "PDF saved."; }, 15000));
+    EXPECT_TRUE(exportButton->isEnabled());
+    EXPECT_EQ(dialogs.proposedNames, std::vector<std::string>{"EXP-0007.pdf"});
+    QFile written(out.filePath("chosen.pdf"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.read(5) == "%PDF-");
+    EXPECT_EQ(controller.history.size(), 1u);
+    // The notice goes after four seconds.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notice().isEmpty(); }, NoticeArea::ShownMs + 1000));
+}
+
+class DropTest : public MainWindowTest {
+protected:
+    // Drops the files on the window as a file manager would; whether the window took them.
+    bool drop(const QStringList& paths) {
+        auto* data = new QMimeData;
+        QList<QUrl> urls;
+        for (const auto& path : paths) urls << QUrl::fromLocalFile(path);
+        data->setUrls(urls);
+        const QPoint where(300, 300);
+        QDragEnterEvent enter(where, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &enter);
+        QDropEvent dropped(where, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &dropped);
+        delete data;
+        return enter.isAccepted() && dropped.isAccepted();
+    }
+    QString file(const QString& name, const QByteArray& bytes) {
+        QFile out(folder.filePath(name));
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        return out.fileName();
+    }
+    QTemporaryDir folder;
+};
+
+TEST_F(DropTest, DroppedReceiptsAreReadLikePickedOnes) {
+    const QString receipt = file("cafe.pdf", test::textPdf({"Blue Door Cafe", "2026-03-14", "Latte 4.50",
+                                                            "TOTAL 4.50 USD"}));
+    const QString note = file("notes.txt", "just some text, not a receipt");
+    ASSERT_TRUE(drop({receipt, note}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notice() == "1 receipt read. Check the amounts and dates."; }, 20000)) << notice().toStdString();
+    ASSERT_EQ(controller.report.items.size(), 1u);
+    EXPECT_EQ(controller.report.items[0].amount, "4.50");
+    ASSERT_TRUE(controller.errorText.has_value());
+    EXPECT_EQ(controller.errorText->rfind("notes.txt: ", 0), 0u) << *controller.errorText;
+
+    // While a batch or an export runs a drop is refused.
+    controller.busy = true;
+    EXPECT_FALSE(drop({receipt}));
+    controller.busy = false;
+    EXPECT_EQ(controller.report.items.size(), 1u);
+
+    // The pick's limits hold for a drop too.
+    QStringList many;
+    for (int i = 0; i < 31; ++i) many << receipt;
+    ASSERT_TRUE(drop(many));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notice() == "Choose up to 30 files at a time."; }, 3000));
+    EXPECT_EQ(controller.report.items.size(), 1u);
+}
+
+}  // namespace
+}  // namespace cw

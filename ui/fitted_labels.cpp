@@ -1,0 +1,95 @@
+#include "fitted_labels.h"
+
+#include <QPainter>
+#include <QStyle>
+#include <QTextLayout>
+
+namespace cw {
+
+ElidedLabel::ElidedLabel(const QString& text, int maxLines, QWidget* parent)
+    : QLabel(text, parent), maxLines_(maxLines) {
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setAccessibleName(text);
+}
+
+QSize ElidedLabel::sizeHint() const {
+    const QFontMetrics metrics(font());
+    return {metrics.horizontalAdvance(text()), metrics.lineSpacing() * maxLines_};
+}
+
+QSize ElidedLabel::minimumSizeHint() const { return {0, fontMetrics().lineSpacing()}; }
+
+int ElidedLabel::heightForWidth(int width) const {
+    QTextLayout layout(text(), font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int lines = 0;
+    while (lines < maxLines_) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(width);
+        ++lines;
+    }
+    layout.endLayout();
+    return std::max(1, lines) * fontMetrics().lineSpacing();
+}
+
+void ElidedLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(palette().color(foregroundRole()));
+    const QFontMetrics metrics(font());
+    const int width = contentsRect().width();
+    QTextLayout layout(text(), font());
+    QTextOption option;
+    option.setTextDirection(layoutDirection());
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int y = contentsRect().top();
+    for (int line = 0; line < maxLines_; ++line) {
+        QTextLine textLine = layout.createLine();
+        if (!textLine.isValid()) break;
+        textLine.setLineWidth(width);
+        const bool last = line == maxLines_ - 1;
+        const QString rest = text().mid(textLine.textStart());
+        if (last && textLine.textStart() + textLine.textLength() < text().size()) {
+            const QString cut = metrics.elidedText(rest, Qt::ElideRight, width);
+            painter.drawText(QRect(contentsRect().left(), y, width, metrics.lineSpacing()),
+                             Qt::AlignLeading | Qt::AlignVCenter, cut);
+            break;
+        }
+        painter.drawText(QRect(contentsRect().left(), y, width, metrics.lineSpacing()),
+                         Qt::AlignLeading | Qt::AlignVCenter,
+                         rest.left(textLine.textLength()).trimmed());
+        y += metrics.lineSpacing();
+    }
+    layout.endLayout();
+}
+
+ShrinkToFitLabel::ShrinkToFitLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    setAccessibleName(text);
+}
+
+QSize ShrinkToFitLabel::minimumSizeHint() const { return {sizeHint().width() / 2, sizeHint().height()}; }
+
+void ShrinkToFitLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(palette().color(foregroundRole()));
+    QFont shrunk = font();
+    const qreal full = shrunk.pointSizeF() > 0 ? shrunk.pointSizeF() : shrunk.pixelSize();
+    const bool inPoints = shrunk.pointSizeF() > 0;
+    for (qreal size = full; size >= full / 2; size -= full / 20) {
+        if (inPoints)
+            shrunk.setPointSizeF(size);
+        else
+            shrunk.setPixelSize(qRound(size));
+        if (QFontMetrics(shrunk).horizontalAdvance(text()) <= contentsRect().width()) break;
+    }
+    painter.setFont(shrunk);
+    painter.drawText(contentsRect(), Qt::AlignTrailing | Qt::AlignVCenter, text());
+}
+
+}  // namespace cw
