@@ -1,7 +1,6 @@
 // claimwright logo: the report with its logo set from a picture, checked and reduced as the logo
 // control does it, or with its logo removed. The report goes to standard output or to -o OUT.json.
 #include <QCoreApplication>
-#include <QSaveFile>
 #include <QCoro/QCoroTask>
 
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include "input_file.h"
 #include "json_text.h"
 #include "logo.h"
+#include "output_file.h"
 #include "report_file.h"
 #include "report_model.h"
 
@@ -105,11 +105,8 @@ int runLogo(std::span<const std::string> args) {
         printReport(report);
         return ExitOk;
     }
-    const QByteArray json = QByteArray::fromStdString(writeJsonText(toJson(report)) + "\n");
     // Written beside the target and renamed over it, so OUT.json may be the report read.
-    QSaveFile out(QString::fromStdString(*arguments->output));
-    if (!out.open(QIODevice::WriteOnly) || out.write(json) != json.size() || !out.commit())
-        fail(*arguments->output, "cannot be written");
+    writeOutputFile(*arguments->output, writeJsonText(toJson(report)) + "\n");
     return ExitOk;
 }
 

@@ -1,6 +1,7 @@
 #include "file_dialogs.h"
 
-#include <QSaveFile>
+#include "replace_file.h"
+
 #include <QString>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
@@ -66,13 +67,12 @@ PickedFile pickedFileAt(const std::string& path) {
 }
 
 QCoro::Task<> writeChosenFile(std::string path, QByteArray bytes) {
-    const QString qpath = QString::fromStdString(path);
-    auto writing = QtConcurrent::run([qpath, bytes] {
-        QSaveFile out(qpath);
-        return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
+    // QSaveFile can report success for a file cut short by a size limit; this checks every step.
+    auto writing = QtConcurrent::run([path, bytes] {
+        return replaceFile(path, std::string_view(bytes.constData(), std::size_t(bytes.size())));
     });
-    const bool written = co_await writing;
-    if (!written) throw FileDialogError(path + " could not be written.");
+    const int error = co_await writing;
+    if (error != 0) throw FileDialogError(path + " could not be written.");
 }
 
 }  // namespace cw
