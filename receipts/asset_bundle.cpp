@@ -1,6 +1,7 @@
 #include "asset_bundle.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <fstream>
 #include <mutex>
@@ -8,26 +9,49 @@
 namespace cw {
 namespace {
 
+// Where an installed program finds its data folder, relative to the installation prefix.
+constexpr std::string_view InstalledDataFolder = CW_INSTALLED_DATA_DIR;
+
 std::mutex rootMutex;
 std::optional<std::filesystem::path> chosenRoot;
 
+// The folder of the file this code was loaded from. For the main program the loader only knows
+// argv[0], which may be a bare name found on PATH or a link, so its path comes from the kernel.
 std::filesystem::path moduleFolder() {
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&moduleFolder), &info) == 0 || info.dli_fname == nullptr)
-        return std::filesystem::current_path();
+    link_map* module = nullptr;
+    const bool found = dladdr1(reinterpret_cast<void*>(&moduleFolder), &info, reinterpret_cast<void**>(&module),
+                               RTLD_DL_LINKMAP) != 0;
+    const bool isLibrary = found && module && module->l_name && module->l_name[0] != '\0';
+    const std::filesystem::path file = isLibrary ? module->l_name : "/proc/self/exe";
     std::error_code error;
-    auto path = std::filesystem::canonical(info.dli_fname, error);
-    return (error ? std::filesystem::path(info.dli_fname) : path).parent_path();
+    auto path = std::filesystem::canonical(file, error);
+    return error ? std::filesystem::current_path() : path.parent_path();
+}
+
+bool endsWith(const std::filesystem::path& path, const std::filesystem::path& tail) {
+    auto p = path.end();
+    for (auto t = tail.end(); t != tail.begin();) {
+        if (p == path.begin() || *--p != *--t) return false;
+    }
+    return true;
 }
 
 }  // namespace
 
+std::filesystem::path dataFolderFor(const std::filesystem::path& moduleFolder) {
+    std::error_code error;
+    if (moduleFolder.filename() == "data" || endsWith(moduleFolder, InstalledDataFolder)) return moduleFolder;
+    if (moduleFolder.filename() == "bin" && !std::filesystem::is_directory(moduleFolder / "data", error))
+        return moduleFolder.parent_path() / InstalledDataFolder;
+    return moduleFolder / "data";
+}
+
+std::filesystem::path dataFolder() { return dataFolderFor(moduleFolder()); }
+
 std::filesystem::path assetRoot() {
     std::lock_guard lock(rootMutex);
-    if (!chosenRoot) {
-        const auto folder = moduleFolder();
-        chosenRoot = folder.filename() == "data" ? folder / "assets" : folder / "data" / "assets";
-    }
+    if (!chosenRoot) chosenRoot = dataFolder() / "assets";
     return *chosenRoot;
 }
 

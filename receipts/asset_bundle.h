@@ -1,5 +1,7 @@
-// The application's asset bundle: fonts, translation tables and the OCR model, found on disk
-// under <bundle>/data/assets/<asset key>.
+// The application's data folder (the application library, helper programs and the asset bundle:
+// fonts, translation tables and the OCR model under assets/<asset key>). Two layouts hold it:
+// the build's bundle, <bundle>/data beside <bundle>/larkhaven, and an installed program,
+// <prefix>/lib/claimwright beside <prefix>/bin/larkhaven.
 #pragma once
 
 #include <filesystem>
@@ -9,8 +11,14 @@
 
 namespace cw {
 
-// The folder that holds the assets. By default it is found from the module this code runs in:
-// data/assets beside data/app.so, or data/assets beside a program in the bundle's top folder.
+// The data folder for a program or library that lives in moduleFolder: the folder itself when
+// it is a data folder, data/ beside a program of the bundle, lib/claimwright beside an installed
+// program's bin/.
+std::filesystem::path dataFolderFor(const std::filesystem::path& moduleFolder);
+// The data folder of the program or library this code runs in (symbolic links resolved).
+std::filesystem::path dataFolder();
+
+// The folder that holds the assets: assets/ in the data folder.
 std::filesystem::path assetRoot();
 // Points the lookup elsewhere (tests and tools that run outside the bundle).
 void setAssetRoot(std::filesystem::path root);

@@ -3,6 +3,7 @@
 #include "asset_bundle.h"
 #include "languages.h"
 #include "main_window.h"
+#include "opened_receipts.h"
 #include "string_table.h"
 #include "report_settings.h"
 
@@ -36,10 +37,10 @@ void applyLanguageToApplication(const LanguageOption& language) {
 
 }  // namespace
 
-AppRoot::AppRoot(const PluginRegistry& plugins, QWidget* parent)
+AppRoot::AppRoot(const PluginRegistry& plugins, std::vector<std::string> openedFiles, QWidget* parent)
     : QWidget(parent), plugins_(plugins), controller_(std::make_unique<ReportController>(reportSettings())) {
     // Not awaited: the window opens with the empty report and the stored draft replaces it.
-    controller_->restore();
+    start(std::move(openedFiles));
     registerInterfaceFonts();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -51,6 +52,15 @@ AppRoot::AppRoot(const PluginRegistry& plugins, QWidget* parent)
 AppRoot::~AppRoot() {
     // The screens unregister from the controller, so they go first, replaced ones included.
     qDeleteAll(findChildren<MainWindow*>(Qt::FindDirectChildrenOnly));
+}
+
+QCoro::Task<void> AppRoot::start(std::vector<std::string> openedFiles) {
+    auto restoring = controller_->restore();
+    co_await std::move(restoring);
+    // Added after the restore, which would otherwise replace the report they went into.
+    if (openedFiles.empty()) co_return;
+    auto adding = addOpenedReceipts(*controller_, std::move(openedFiles));
+    co_await std::move(adding);
 }
 
 void AppRoot::buildMainWindow() {

@@ -10,19 +10,26 @@
 
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace cw {
 
 class AppRoot : public QWidget {
 public:
-    // Creates the controller and starts restoring the stored draft without waiting for it. The
-    // host's services reach every main window built from here; the registry outlives the view.
-    explicit AppRoot(const PluginRegistry& plugins, QWidget* parent = nullptr);
+    // Creates the controller and starts restoring the stored draft without waiting for it; the
+    // files the program was opened with are added as receipts once the draft is back. The host's
+    // services reach every main window built from here; the registry outlives the view.
+    explicit AppRoot(const PluginRegistry& plugins, std::vector<std::string> openedFiles = {},
+                     QWidget* parent = nullptr);
     ~AppRoot() override;
 
 private:
     void buildMainWindow();
+    QCoro::Task<void> start(std::vector<std::string> openedFiles);
 
     const PluginRegistry& plugins_;
     std::unique_ptr<ReportController> controller_;

@@ -1,4 +1,6 @@
 // Starts the real larkhaven program, as a user would, and watches how it ends.
+#include "asset_bundle.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -15,16 +17,18 @@ struct Run {
 
 // Runs the program from the given working folder until it has drawn its first frame (it quits
 // then, as LARKHAVEN_EXIT_AFTER_FIRST_FRAME asks) or has given up.
-Run start(const QString& program, const QString& workingFolder, const QString& dataHome) {
+Run start(const QString& program, const QString& workingFolder, const QString& dataHome,
+          const QStringList& arguments = {}, const QStringList& environmentAdditions = {}) {
     QProcess process;
     auto environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     environment.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     environment.insert("XDG_DATA_HOME", dataHome);
     environment.insert("LARKHAVEN_EXIT_AFTER_FIRST_FRAME", "1");
+    for (const auto& addition : environmentAdditions) environment.insert(addition.section('=', 0, 0), addition.section('=', 1));
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(workingFolder);
-    process.start(program, {});
+    process.start(program, arguments);
     if (!process.waitForFinished(20000)) {
         process.kill();
         process.waitForFinished();
@@ -62,6 +66,67 @@ TEST(LarkhavenStart, EndsWithOneWhenTheAppCannotBeStarted) {
         EXPECT_EQ(run.exitCode, 1) << name;
         EXPECT_TRUE(run.errors.contains("data/app.so")) << name << ": " << run.errors.toStdString();
     }
+}
+
+// A bundle of a copy of larkhaven with the probe library as its data/app.so.
+struct ProbeBundle {
+    QTemporaryDir folder;
+    QString program = folder.filePath("larkhaven");
+    QString argumentsFile = folder.filePath("arguments");
+
+    ProbeBundle() {
+        QDir(folder.path()).mkdir("data");
+        QFile::copy(CW_LARKHAVEN, program);
+        QFile::copy(CW_PROBE_APP, folder.filePath("data/app.so"));
+    }
+    QList<QByteArray> receivedArguments() const {
+        QFile in(argumentsFile);
+        if (!in.open(QIODevice::ReadOnly)) return {};
+        QList<QByteArray> arguments;
+        for (const auto& line : in.readAll().split('\n')) arguments.push_back(QByteArray::fromHex(line));
+        arguments.removeLast();  // after the last line break
+        return arguments;
+    }
+};
+
+TEST(LarkhavenStart, HandsTheEntryEveryArgumentInOrderAsUtf8) {
+    ProbeBundle bundle;
+    const QStringList arguments{"Zürich taxi.jpg", "", "領収書.pdf", "--not-an-option", " two  spaces "};
+    const auto run = start(bundle.program, QDir::tempPath(), bundle.folder.filePath("data-home"), arguments,
+                           {"PROBE_ARGUMENTS=" + bundle.argumentsFile});
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    QList<QByteArray> expected;
+    for (const auto& argument : arguments) expected.push_back(argument.toUtf8());
+    EXPECT_EQ(bundle.receivedArguments(), expected);
+    // The entry's own messages reach the stream the program was started with.
+    EXPECT_TRUE(run.errors.contains("probe: entry ran")) << run.errors.toStdString();
+}
+
+TEST(LarkhavenStart, EndsWithOneAndTheReasonWhenTheEntryMakesNoView) {
+    ProbeBundle bundle;
+    const auto run = start(bundle.program, QDir::tempPath(), bundle.folder.filePath("data-home"), {},
+                           {"PROBE_NO_VIEW=1", "PROBE_ARGUMENTS=" + bundle.argumentsFile});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.errors.contains("larkhaven: the application made no view")) << run.errors.toStdString();
+}
+
+TEST(DataFolder, IsFoundFromTheFolderOfTheProgramOrLibrary) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const std::filesystem::path base = root.path().toStdString();
+    // A bundle unpacked into a folder that happens to be called bin.
+    std::filesystem::create_directories(base / "home/bin/data");
+    const std::pair<std::filesystem::path, std::filesystem::path> cases[] = {
+        {base / "build/bundle", base / "build/bundle/data"},                 // bundle program
+        {base / "build/bundle/data", base / "build/bundle/data"},            // bundle app.so
+        {base / "usr/bin", base / "usr/lib/claimwright"},                    // installed program
+        {base / "usr/lib/claimwright", base / "usr/lib/claimwright"},        // installed app.so
+        {base / "opt/cw/bin", base / "opt/cw/lib/claimwright"},              // another prefix
+        {base / "home/bin", base / "home/bin/data"},
+        {base / "lonely", base / "lonely/data"},                             // program without its data
+    };
+    for (const auto& [moduleFolder, dataFolder] : cases)
+        EXPECT_EQ(cw::dataFolderFor(moduleFolder), dataFolder) << moduleFolder;
 }
 
 }  // namespace

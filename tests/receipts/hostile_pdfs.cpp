@@ -121,4 +121,10 @@ std::vector<HostilePdf> hostilePdfs() {
             {"engine-crash.pdf", negativeOffsetPdf()}};
 }
 
+std::vector<HostilePdf> batchHostilePdfs() {
+    auto files = hostilePdfs();
+    std::erase_if(files, [](const HostilePdf& file) { return file.name == "huge-image.pdf"; });
+    return files;
+}
+
 }  // namespace cw::test

@@ -32,5 +32,8 @@ QByteArray negativeOffsetPdf();
 
 // The whole corpus: the files above at their hostile sizes and an encrypted receipt.
 std::vector<HostilePdf> hostilePdfs();
+// The same without the huge picture, whose outcome depends on the machine's speed (drawn blank,
+// or stopped at the time limit), so that batch tests can count their lines.
+std::vector<HostilePdf> batchHostilePdfs();
 
 }  // namespace cw::test

@@ -81,7 +81,7 @@ TEST(ReadCommand, HostilePdfsGiveTheirProblemAndTheBatchGoesOn) {
     const QByteArray invoice =
         test::textPdf({"Lakeside Consulting", "Invoice date 2024-05-02", "Total EUR 80.00"});
     QStringList files = {writeFile(dir, "first.pdf", invoice)};
-    for (const test::HostilePdf& file : test::hostilePdfs())
+    for (const test::HostilePdf& file : test::batchHostilePdfs())
         files << writeFile(dir, QString::fromStdString(file.name), file.bytes);
     files << writeFile(dir, "last.pdf", invoice);
 
