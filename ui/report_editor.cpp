@@ -1,67 +1,249 @@
 #include "report_editor.h"
 
 #include "add_receipts.h"
+#include "choice_field.h"
+#include "date_field.h"
+#include "expense_card_list.h"
 #include "export_delivery.h"
+#include "icons.h"
+#include "logo_control.h"
+#include "money.h"
+#include "notes_field.h"
+#include "banner.h"
 #include "string_table.h"
+#include "switching_row.h"
 #include "text_field.h"
+#include "theme.h"
 
-#include <QGridLayout>
-#include <QGroupBox>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
 
 namespace cw {
 namespace {
 
-QGroupBox* section(const QString& title) {
-    auto* box = new QGroupBox(translate(title));
-    box->setObjectName("section");
-    return box;
+inline constexpr int NotesMinLines = 3;
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+// A raised card with its title on top; the title label is handed out when it changes later.
+QFrame* section(const QString& title, QVBoxLayout*& body, QLabel** titleLabel = nullptr) {
+    auto* card = new QFrame;
+    card->setObjectName("section");
+    auto* heading = new QLabel(translate(title));
+    heading->setObjectName("sectionTitle");
+    heading->setWordWrap(true);
+    body = new QVBoxLayout(card);
+    body->setContentsMargins(16, 12, 16, 16);
+    body->setSpacing(12);
+    body->addWidget(heading);
+    if (titleLabel) *titleLabel = heading;
+    return card;
+}
+
+QLabel* hint(const QString& english) {
+    auto* label = new QLabel(translate(english));
+    label->setObjectName("hint");
+    label->setWordWrap(true);
+    return label;
+}
+
+QPushButton* commandButton(const QString& text, const char* symbol, bool filled) {
+    auto* button = new QPushButton(translate(text));
+    button->setObjectName(filled ? "filledButton" : "outlinedButton");
+    button->setAccessibleName(translate(text));
+    const auto& palette = currentThemePalette();
+    button->setIcon(themedIcon(symbol, filled ? QColor(Qt::white) : palette.brand));
+    button->setIconSize(QSize(20, 20));
+    return button;
+}
+
+SwitchingRow* pair(QWidget* first, QWidget* second) {
+    return new SwitchingRow(SwitchingRow::Rule::WideWindow, {first, second});
+}
+
+void setTextIfChanged(QLabel* label, const QString& text) {
+    if (label->text() != text) label->setText(text);
+}
+
+// The currencies of the expenses other than the report's, each once, sorted by code.
+std::vector<std::string> foreignCurrencies(const Report& report) {
+    std::set<std::string> codes;
+    for (const auto& line : report.items) {
+        if (line.currency != report.reportCurrency) codes.insert(line.currency);
+    }
+    return {codes.begin(), codes.end()};
+}
+
+QString rateLabel(const std::string& code, const std::string& currency) {
+    return qs("1 " + code + " = ? " + currency);
+}
+
+QString joined(const std::vector<std::string>& codes) {
+    std::string text;
+    for (const auto& code : codes) text += (text.empty() ? "" : ", ") + code;
+    return qs(text);
 }
 
 }  // namespace
 
-ReportEditor::ReportEditor(ReportController& controller, FileDialogs& dialogs, ShowNotice showNotice,
-                           QWidget* parent)
-    : QWidget(parent), controller_(controller), dialogs_(dialogs), showNotice_(std::move(showNotice)),
+ReportEditor::ReportEditor(ReportController& controller, FileDialogs& dialogs,
+                           std::function<void(const std::string&)> showNotice, QWidget* parent)
+    : QWidget(parent),
+      controller_(controller),
+      dialogs_(dialogs),
+      showNotice_(std::move(showNotice)),
+      scroll_(new QScrollArea),
       status_(new QLabel) {
+    setObjectName("reportEditor");
+    auto* content = new QWidget;
+    content->setObjectName("editorContent");
+
     auto* title = new QLabel(translate("Expense reports from receipt photos"));
     title->setObjectName("editorTitle");
     title->setWordWrap(true);
     status_->setObjectName("statusLine");
     status_->setWordWrap(true);
 
-    auto* report = section("Report");
-    auto* pairs = new QGridLayout(report);
-    pairs->setHorizontalSpacing(12);
-    pairs->addWidget(boundField("Report number", int(ReportNumberLimit), &Report::reportNumber), 0, 0);
-    pairs->addWidget(boundField("Employee", int(NameLimit), &Report::employee), 0, 1);
+    // Report
+    QVBoxLayout* report = nullptr;
+    auto* reportSection = section("Report", report);
+    report->addWidget(pair(boundField("Report number", int(ReportNumberLimit), &Report::reportNumber),
+                           boundField("Employee", int(NameLimit), &Report::employee)));
+    report->addWidget(pair(boundField("Department", int(NameLimit), &Report::department),
+                           boundField("Approver", int(NameLimit), &Report::approver)));
+    auto* purpose = boundField("Purpose", int(PurposeLimit), &Report::purpose);
+    purpose->edit()->setPlaceholderText(translate("e.g. Client visit, Dubai"));
+    report->addWidget(purpose);
+    report->addWidget(pair(boundDate("From", &Report::periodFrom), boundDate("To", &Report::periodTo)));
+    reportCurrency_ = new ChoiceField("Report currency", Currencies);
+    reportCurrency_->onChosen = [this](const std::string& code) {
+        controller_.report.reportCurrency = code.empty() ? "USD" : code;
+        controller_.markChanged();
+    };
+    report->addWidget(reportCurrency_);
+    // The logo control shows its texts as given; the window's notice translates what it shows, and
+    // a text that is already translated comes through unchanged.
+    report->addWidget(new LogoControl(controller_, dialogs_,
+                                      [this](const QString& text) { showNotice_(text.toStdString()); }));
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->setSpacing(12);
-    layout->addWidget(title);
-    layout->addWidget(status_);
-    layout->addWidget(report);
+    // Expenses
+    QVBoxLayout* expenses = nullptr;
+    auto* expensesSection = section("Expenses (0)", expenses, &expensesTitle_);
+    progressBlock_ = new QWidget;
+    auto* progress = new QVBoxLayout(progressBlock_);
+    progress->setContentsMargins(0, 0, 0, 0);
+    progress->setSpacing(4);
+    auto* bar = new QProgressBar;
+    bar->setRange(0, 0);  // runs without a known end
+    bar->setTextVisible(false);
+    bar->setMaximumHeight(6);
+    bar->setAccessibleName(translate("Reading receipts"));
+    progressLine_ = new QLabel;
+    progressLine_->setObjectName("hint");
+    progressLine_->setWordWrap(true);
+    progress->addWidget(bar);
+    progress->addWidget(progressLine_);
+    progressBlock_->hide();
+    expenses->addWidget(progressBlock_);
+    addReceipts_ = commandButton("Add receipts", "document_scanner", true);
+    typeOneIn_ = commandButton("Type one in", "add", false);
+    connect(addReceipts_, &QPushButton::clicked, this, &ReportEditor::addReceipts);
+    connect(typeOneIn_, &QPushButton::clicked, this, [this] { controller_.addExpense(); });
+    expenses->addWidget(new SwitchingRow(SwitchingRow::Rule::Fits, {addReceipts_, typeOneIn_}));
+    expenses->addWidget(hint("Photos or PDFs of receipts. Pictures are added to the report while the app is open."));
+    cards_ = new ExpenseCardList(controller_, *scroll_);
+    expenses->addWidget(cards_);
+
+    // Exchange rates
+    QVBoxLayout* rates = nullptr;
+    ratesSection_ = section("Exchange rates", rates);
+    rates->addWidget(hint("Rates are not looked up online. Use the rates from your bank or card statement."));
+    ratesLayout_ = new QVBoxLayout;
+    ratesLayout_->setContentsMargins(0, 0, 0, 0);
+    ratesLayout_->setSpacing(12);
+    rates->addLayout(ratesLayout_);
+    ratesSection_->hide();
+
+    // Totals
+    QVBoxLayout* totals = nullptr;
+    auto* totalsSection = section("Totals", totals);
+    advance_ = boundField("Advance already received (USD)", int(MoneyTextLimit), &Report::advance);
+    advance_->edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    totals->addWidget(advance_);
+    missingRates_ = new Banner(Banner::Kind::Danger);
+    totals->addWidget(missingRates_);
+    categoryLayout_ = new QVBoxLayout;
+    categoryLayout_->setContentsMargins(0, 0, 0, 0);
+    categoryLayout_->setSpacing(6);
+    totals->addLayout(categoryLayout_);
+    auto* divider = new QFrame;
+    divider->setObjectName("divider");
+    divider->setFixedHeight(1);
+    totals->addWidget(divider);
+    auto* balance = new QHBoxLayout;
+    balanceLabel_ = new QLabel;
+    balanceLabel_->setObjectName("balanceRow");
+    balanceAmount_ = new QLabel;
+    balanceAmount_->setObjectName("balanceRow");
+    balance->addWidget(balanceLabel_, 1);
+    balance->addWidget(balanceAmount_, 0, Qt::AlignRight);
+    totals->addLayout(balance);
+    notes_ = new NotesField("Notes", int(NotesLimit), NotesMinLines);
+    notes_->onEdited = [this](const std::string& text) {
+        controller_.report.notes = text;
+        controller_.scheduleSave();
+    };
+    totals->addWidget(notes_);
+
+    problem_ = new Banner(Banner::Kind::Danger);
+    savePdf_ = commandButton("Save PDF report", "picture_as_pdf", true);
+    saveCsv_ = commandButton("Save spreadsheet (CSV)", "table", false);
+    connect(savePdf_, &QPushButton::clicked, this, &ReportEditor::exportPdf);
+    connect(saveCsv_, &QPushButton::clicked, this, &ReportEditor::exportCsv);
+
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(16, 16, 16, 24);
+    layout->setSpacing(16);
+    auto* heading = new QVBoxLayout;
+    heading->setSpacing(4);
+    heading->addWidget(title);
+    heading->addWidget(status_);
+    layout->addLayout(heading);
+    for (auto* part : {reportSection, expensesSection, ratesSection_, totalsSection})
+        layout->addWidget(part);
+    layout->addWidget(problem_);
+    auto* exports = new QVBoxLayout;
+    exports->setSpacing(8);
+    exports->addWidget(savePdf_);
+    exports->addWidget(saveCsv_);
+    layout->addLayout(exports);
     layout->addStretch();
 
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setWidget(content);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll_);
+
+    rows_ = findChildren<SwitchingRow*>();
     listener_ = controller_.addListener([this] { redraw(); });
     redraw();
 }
 
 ReportEditor::~ReportEditor() { controller_.removeListener(listener_); }
-
-void ReportEditor::addReceipts() {
-    if (controller_.busy) return;
-    addReceiptsAction(controller_, dialogs_, actionScreenFor(this, showNotice_));
-}
-
-void ReportEditor::exportPdf() { cw::exportPdf(controller_, dialogs_, actionScreenFor(this, showNotice_)); }
-
-void ReportEditor::exportCsv() {
-    if (controller_.busy) return;  // its button is disabled meanwhile
-    cw::exportCsv(controller_, dialogs_, actionScreenFor(this, showNotice_));
-}
 
 TextField* ReportEditor::boundField(const QString& label, int maxLength, std::string Report::*member) {
     auto* field = new TextField(label, maxLength);
@@ -69,19 +251,193 @@ TextField* ReportEditor::boundField(const QString& label, int maxLength, std::st
         controller_.report.*member = text;
         controller_.scheduleSave();
     };
-    fields_.emplace_back(field, member);
+    textFields_.emplace_back(field, member);
+    return field;
+}
+
+DateField* ReportEditor::boundDate(const QString& label, std::string Report::*member) {
+    auto* field = new DateField(label);
+    field->onPicked = [this, field, member](const std::string& day) {
+        controller_.report.*member = day;
+        // A period day is saved like typed text: the revision stays, so the field shows it itself.
+        field->setValue(day);
+        controller_.scheduleSave();
+    };
+    dateFields_.emplace_back(field, member);
     return field;
 }
 
 void ReportEditor::redraw() {
+    const Report& report = controller_.report;
     const auto& status = controller_.statusText;
-    status_->setText(status.empty() ? QStringLiteral("Receipts are read on this device. The report is saved here as you type.")
-                                    : translate(QString::fromStdString(status)));
-    // Typing changes only the text; a new revision means the report was replaced or reshaped,
-    // so every field takes its value afresh.
-    if (controller_.revision == shownRevision_) return;
-    shownRevision_ = controller_.revision;
-    for (const auto& [field, member] : fields_) field->setValue(controller_.report.*member);
+    // The default line is shown as it is, untranslated.
+    setTextIfChanged(status_, status.empty()
+                                  ? QStringLiteral("Receipts are read on this device. The report is saved here as you type.")
+                                  : translate(qs(status)));
+
+    bool structureChanged = false;
+    if (controller_.revision != shownRevision_) {
+        shownRevision_ = controller_.revision;
+        refreshFields();
+        structureChanged = cards_->sync();
+    }
+
+    // Derived values follow every keystroke.
+    setTextIfChanged(expensesTitle_, translate(QStringLiteral("Expenses (%1)").arg(report.items.size())));
+    const bool busy = controller_.busy;
+    progressBlock_->setVisible(busy);
+    setTextIfChanged(progressLine_, qs(controller_.progressText));
+    for (auto* button : {addReceipts_, typeOneIn_, savePdf_, saveCsv_}) button->setEnabled(!busy);
+
+    structureChanged = syncRateFields() || structureChanged;
+    advance_->setLabel(qs("Advance already received (" + report.reportCurrency + ")"));
+    const auto missing = missingRates(report);
+    missingRates_->setMessage(missing.empty() ? QString()
+                                              : "Enter the exchange rate for " + joined(missing) + " to see the totals.");
+    syncCategoryRows();
+    const double owed = balance(report);
+    setTextIfChanged(balanceLabel_, translate(owed >= 0 ? QStringLiteral("To reimburse") : QStringLiteral("To return")));
+    setTextIfChanged(balanceAmount_, qs(formatMoney(std::fabs(owed), report.reportCurrency)));
+    problem_->setMessage(controller_.errorText ? qs(*controller_.errorText) : QString());
+
+    if (structureChanged) updateTabOrder();
+}
+
+void ReportEditor::refreshFields() {
+    const Report& report = controller_.report;
+    for (const auto& [field, member] : textFields_) field->setValue(report.*member);
+    for (const auto& [field, member] : dateFields_) field->setValue(report.*member);
+    reportCurrency_->setValue(report.reportCurrency);
+    notes_->setValue(report.notes);
+    for (const auto& [code, field] : rateFields_) {
+        const std::string* rate = findRate(report, code);
+        field->setValue(rate ? *rate : std::string());
+    }
+}
+
+bool ReportEditor::syncRateFields() {
+    const Report& report = controller_.report;
+    const auto codes = foreignCurrencies(report);
+    ratesSection_->setVisible(!codes.empty());
+    bool changed = false;
+    for (auto shown = rateFields_.begin(); shown != rateFields_.end();) {
+        if (std::find(codes.begin(), codes.end(), shown->first) != codes.end()) {
+            ++shown;
+            continue;
+        }
+        // A rate stays in the report when no expense uses its currency any more; only its field goes.
+        shown->second->hide();
+        shown->second->deleteLater();
+        shown = rateFields_.erase(shown);
+        changed = true;
+    }
+    for (const auto& code : codes) {
+        auto& field = rateFields_[code];
+        if (!field) {
+            field = new TextField(rateLabel(code, report.reportCurrency), int(MoneyTextLimit), TextField::Kind::Number);
+            field->onEdited = [this, code](const std::string& text) {
+                setRate(controller_.report, code, text);
+                controller_.scheduleSave();
+            };
+            const std::string* rate = findRate(report, code);
+            field->setValue(rate ? *rate : std::string());
+            changed = true;
+        }
+        field->setLabel(rateLabel(code, report.reportCurrency));
+    }
+    if (changed) {
+        int position = 0;
+        for (const auto& [code, field] : rateFields_) ratesLayout_->insertWidget(position++, field);
+    }
+    return changed;
+}
+
+void ReportEditor::syncCategoryRows() {
+    const Report& report = controller_.report;
+    const auto totals = categoryTotals(report);
+    while (categoryRows_.size() > totals.size()) {
+        delete categoryRows_.back().first->parentWidget();
+        categoryRows_.pop_back();
+    }
+    while (categoryRows_.size() < totals.size()) {
+        auto* row = new QWidget;
+        row->setObjectName("categoryRow");
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* name = new QLabel;
+        auto* amount = new QLabel;
+        layout->addWidget(name, 1);
+        layout->addWidget(amount, 0, Qt::AlignRight);
+        categoryLayout_->addWidget(row);
+        categoryRows_.emplace_back(name, amount);
+    }
+    for (std::size_t i = 0; i < totals.size(); ++i) {
+        // Category names and amounts are shown as they are.
+        setTextIfChanged(categoryRows_[i].first, qs(totals[i].first));
+        setTextIfChanged(categoryRows_[i].second, qs(formatMoney(totals[i].second, report.reportCurrency)));
+        auto* row = categoryRows_[i].first->parentWidget();
+        const QString name = categoryRows_[i].first->text() + QLatin1Char(' ') + categoryRows_[i].second->text();
+        if (row->accessibleName() != name) row->setAccessibleName(name);
+    }
+}
+
+void ReportEditor::updateTabOrder() {
+    QList<QWidget*> order;
+    for (const auto& [field, member] : textFields_) {
+        if (field == advance_) break;
+        order << field->edit();
+        if (member == &Report::purpose) {
+            for (const auto& [date, dateMember] : dateFields_) order << date->button();
+        }
+    }
+    order << reportCurrency_->combo() << addReceipts_ << typeOneIn_;
+    order << cards_->focusOrder();
+    for (const auto& [code, field] : rateFields_) order << field->edit();
+    order << advance_->edit() << notes_->edit() << savePdf_ << saveCsv_;
+    for (qsizetype i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void ReportEditor::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The pairs follow the window's width, which can change while the editor keeps its own
+    // (a wide window only gets wider).
+    if (window() == watchedWindow_) return;
+    if (watchedWindow_) watchedWindow_->removeEventFilter(this);
+    watchedWindow_ = window();
+    watchedWindow_->installEventFilter(this);
+    for (auto* row : rows_) row->arrange();
+}
+
+bool ReportEditor::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == watchedWindow_ && event->type() == QEvent::Resize) {
+        for (auto* row : rows_) row->arrange();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool ReportEditor::isShown() const { return isVisible(); }
+
+ActionScreen ReportEditor::actionScreen() {
+    const QPointer<ReportEditor> editor(this);
+    return {[editor] { return editor && editor->isShown(); },
+            [editor](const std::string& text) {
+                if (editor && editor->isShown()) editor->showNotice_(text);
+            }};
+}
+
+void ReportEditor::addReceipts() {
+    if (controller_.busy) return;
+    addReceiptsAction(controller_, dialogs_, actionScreen());
+}
+
+void ReportEditor::exportPdf() {
+    if (controller_.busy) return;
+    cw::exportPdf(controller_, dialogs_, actionScreen());
+}
+
+void ReportEditor::exportCsv() {
+    if (controller_.busy) return;
+    cw::exportCsv(controller_, dialogs_, actionScreen());
 }
 
 }  // namespace cw

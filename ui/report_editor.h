@@ -1,44 +1,115 @@
-// The form in which the user fills in the current report. It holds no report data: it redraws
-// from the controller whenever the controller notifies and writes every edit straight into the
-// controller's report.
+// The form in which the user fills in the current report: its header, its expense cards, the
+// exchange rates, the totals and the notes, with the buttons that add receipts and export. It
+// holds no report data: it redraws from the controller whenever the controller notifies and
+// writes every edit straight into the controller's report. While the user types nothing is
+// rebuilt; when the report's revision changes every field takes the report's values afresh. The
+// editor scrolls itself, so its scroll position survives both.
 #pragma once
 
+#include "action_screen.h"
+#include "file_dialogs.h"
 #include "report_controller.h"
-#include "screen_actions.h"
 
+#include <QPointer>
 #include <QWidget>
 
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+class QBoxLayout;
+class QFrame;
 class QLabel;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
 
 namespace cw {
 
-class FileDialogs;
+class ChoiceField;
+class DateField;
+class ExpenseCardList;
+class NotesField;
+class Banner;
+class SwitchingRow;
 class TextField;
 
 class ReportEditor : public QWidget {
+    Q_OBJECT
+
 public:
-    // The dialogs ask for receipt files and export targets; showNotice is the window's notice line.
-    ReportEditor(ReportController& controller, FileDialogs& dialogs, ShowNotice showNotice,
-                 QWidget* parent = nullptr);
+    // showNotice shows an English text for 4 seconds at the bottom of the window (translated there).
+    ReportEditor(ReportController& controller, FileDialogs& dialogs,
+                 std::function<void(const std::string&)> showNotice, QWidget* parent = nullptr);
     ~ReportEditor() override;
 
-    // The editor's commands, also reached through the window's shortcuts.
+    // The commands of the editor's buttons, also bound to the window's shortcuts. Each does
+    // nothing while the controller is busy.
     void addReceipts();
     void exportPdf();
     void exportCsv();
 
+    QScrollArea* scrollArea() const { return scroll_; }
+    ExpenseCardList* cards() const { return cards_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void redraw();
-    // A field bound to one text of the report: typing stores the whole text, then asks for a save.
+    // Every field and card takes the report's values: the report was replaced or reshaped.
+    void refreshFields();
+    // One rate field per foreign currency; true when fields were added or removed.
+    bool syncRateFields();
+    void syncCategoryRows();
+    void updateTabOrder();
+    // Whether the editor is still on screen to show a notice.
+    bool isShown() const;
+    // This editor as the actions it starts see it: their notices are dropped once it is gone.
+    ActionScreen actionScreen();
+
     TextField* boundField(const QString& label, int maxLength, std::string Report::*member);
+    DateField* boundDate(const QString& label, std::string Report::*member);
 
     ReportController& controller_;
     FileDialogs& dialogs_;
-    ShowNotice showNotice_;
-    int listener_;
+    std::function<void(const std::string&)> showNotice_;
+    int listener_ = 0;
     int shownRevision_ = -1;
+
+    QScrollArea* scroll_;
+    QPointer<QWidget> watchedWindow_;
+    QList<SwitchingRow*> rows_;
     QLabel* status_;
-    std::vector<std::pair<TextField*, std::string Report::*>> fields_;
+    std::vector<std::pair<TextField*, std::string Report::*>> textFields_;
+    std::vector<std::pair<DateField*, std::string Report::*>> dateFields_;
+    ChoiceField* reportCurrency_ = nullptr;
+
+    QLabel* expensesTitle_ = nullptr;
+    QWidget* progressBlock_ = nullptr;
+    QLabel* progressLine_ = nullptr;
+    QPushButton* addReceipts_ = nullptr;
+    QPushButton* typeOneIn_ = nullptr;
+    ExpenseCardList* cards_ = nullptr;
+
+    QFrame* ratesSection_ = nullptr;
+    QVBoxLayout* ratesLayout_ = nullptr;
+    std::map<std::string, TextField*> rateFields_;  // by currency code, so sorted
+
+    TextField* advance_ = nullptr;
+    Banner* missingRates_ = nullptr;
+    QVBoxLayout* categoryLayout_ = nullptr;
+    std::vector<std::pair<QLabel*, QLabel*>> categoryRows_;
+    QLabel* balanceLabel_ = nullptr;
+    QLabel* balanceAmount_ = nullptr;
+    NotesField* notes_ = nullptr;
+
+    Banner* problem_ = nullptr;
+    QPushButton* savePdf_ = nullptr;
+    QPushButton* saveCsv_ = nullptr;
 };
 
 }  // namespace cw

@@ -1,7 +1,10 @@
 #include "system_file_dialogs.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QStringList>
 #include <QCoro/QCoroSignal>
 
@@ -25,6 +28,28 @@ QCoro::Task<bool> accepted(QFileDialog& dialog) {
     auto finished = qCoro(&dialog, &QDialog::finished);
     const int result = co_await std::move(finished);
     co_return result == QDialog::Accepted;
+}
+
+// The chosen path with the default extension when its name has none. Not every desktop's dialog
+// adds it, so it is added here once more.
+QString withDefaultExtension(const QString& path, const QString& extension) {
+    if (extension.isEmpty() || QFileInfo(path).fileName().contains(u'.')) return path;
+    return path + u'.' + extension;
+}
+
+// Asks, as the dialog itself does, before a file is replaced that the dialog did not ask about.
+QCoro::Task<bool> mayReplace(QString path, QString title) {
+    auto question = std::make_unique<QMessageBox>(
+        QMessageBox::Warning, title,
+        QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?")
+            .arg(QFileInfo(path).fileName()),
+        QMessageBox::Yes | QMessageBox::No);
+    question->setDefaultButton(QMessageBox::No);
+    question->setWindowModality(Qt::ApplicationModal);
+    question->open();
+    auto answered = qCoro(question.get(), &QDialog::finished);
+    const int answer = co_await std::move(answered);
+    co_return answer == QMessageBox::Yes;
 }
 
 }  // namespace
@@ -56,7 +81,12 @@ QCoro::Task<bool> SystemFileDialogs::save(std::string title, std::string propose
     if (!co_await std::move(choosing)) co_return false;
     const QStringList chosen = dialog->selectedFiles();
     if (chosen.isEmpty()) co_return false;
-    auto writing = writeChosenFile(chosen.first().toStdString(), std::move(bytes));
+    const QString path = withDefaultExtension(chosen.first(), QString::fromStdString(defaultExtension));
+    if (path != chosen.first() && QFileInfo::exists(path)) {
+        auto asking = mayReplace(path, QString::fromStdString(title));
+        if (!co_await std::move(asking)) co_return false;
+    }
+    auto writing = writeChosenFile(path.toStdString(), std::move(bytes));
     co_await std::move(writing);
     co_return true;
 }

@@ -7,26 +7,34 @@
 
 namespace cw {
 
-TextField::TextField(const QString& label, int maxLength, QWidget* parent) : QWidget(parent), edit_(new QLineEdit) {
-    auto* caption = new QLabel(translate(label));
-    caption->setBuddy(edit_);
-    caption->setObjectName("fieldLabel");
+TextField::TextField(const QString& label, int maxLength, Kind kind, const QString& hint, QWidget* parent)
+    : QWidget(parent), caption_(new QLabel), edit_(new QLineEdit) {
+    caption_->setBuddy(edit_);
+    caption_->setObjectName("fieldLabel");
     edit_->setMaxLength(maxLength);
-    edit_->setAccessibleName(translate(label));
+    // A numeric keyboard where the system has one; nothing else restricts what is typed.
+    if (kind == Kind::Number) edit_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    if (!hint.isEmpty()) edit_->setPlaceholderText(translate(hint));
+    setLabel(label);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    layout->addWidget(caption);
+    layout->addWidget(caption_);
     layout->addWidget(edit_);
     QObject::connect(edit_, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (onEdited) onEdited(text.toStdString());
     });
 }
 
-void TextField::setValue(const std::string& value) {
-    const auto text = QString::fromStdString(value);
-    if (edit_->text() != text) edit_->setText(text);
+void TextField::setLabel(const QString& label) {
+    if (label == label_) return;
+    label_ = label;
+    const QString shown = translate(label);
+    caption_->setText(shown);
+    edit_->setAccessibleName(shown);
 }
+
+void TextField::setValue(const std::string& value) { edit_->setText(QString::fromStdString(value)); }
 
 std::string TextField::value() const { return edit_->text().toStdString(); }
 

@@ -117,6 +117,21 @@ QString styleSheet(const ThemePalette& p) {
         QMenu::item { height: 48px; padding: 0 24px 0 16px; font-size: 14px; color: @text; }
         QMenu::item:selected { background: @hover; }
         QToolTip { background: @text; color: @background; border: none; padding: 4px 8px; }
+        QLabel, #expenseSource { color: @text; }
+        QScrollBar:vertical { background: transparent; width: 10px; margin: 0; }
+        QScrollBar::handle:vertical { background: @border; border-radius: 5px; min-height: 32px; }
+        QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }
+        QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }
+        #expenseCard { background: @background; border: 1px solid @border; border-radius: 12px; }
+        #expenseNumber { font-weight: 700; font-size: 15px; }
+        #reviewWarning { color: @warning; font-size: 12px; }
+        #outlinedButton:disabled { color: @muted; }
+        #dateButton { text-align: left; font-size: 14px; padding: 6px 8px; border: 1px solid @border;
+            border-radius: 6px; background: @surface; color: @text; }
+        #dateButton:focus { border: 2px solid @brand; }
+        #balanceRow { font-weight: 800; font-size: 16px; }
+        #categoryRow QLabel { font-size: 14px; }
+        #receiptViewer { background: @surface; border: 1px solid @border; border-radius: 12px; }
     )css");
     const std::pair<const char*, QString> values[] = {
         {"@background", hex(p.background)},

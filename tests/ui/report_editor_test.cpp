@@ -1,38 +1,70 @@
-#include "report_editor.h"
-#include "report_settings.h"
-#include "screen_test_support.h"
+#include "choice_field.h"
+#include "csv_report.h"
+#include "date_field.h"
+#include "editor_fixture.h"
+#include "expense_card_list.h"
+#include "expense_editor.h"
 
-#include <QLineEdit>
-#include <QTemporaryDir>
-#include <QTest>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <qcoro/qcorotask.h>
-
-#include <gtest/gtest.h>
 
 namespace cw {
 namespace {
 
-QLineEdit* field(const QWidget& editor, const QString& label) {
-    for (auto* edit : editor.findChildren<QLineEdit*>()) {
-        if (edit->accessibleName() == label) return edit;
+using test::EditorTest;
+using test::named;
+
+QStringList shownTexts(const QWidget& root, const char* objectName) {
+    QStringList texts;
+    for (auto* label : root.findChildren<QLabel*>(objectName)) {
+        if (label->isVisibleTo(&root)) texts << label->text();
     }
-    return nullptr;
+    return texts;
 }
 
-class ReportEditorTest : public testing::Test {
-protected:
-    QTemporaryDir storeRoot;
-    test::ScriptedDialogs dialogs;
-    std::vector<std::string> notices;
-    ShowNotice showNotice = [this](const std::string& text) { notices.push_back(text); };
-};
+// The category rows as "name amount", in their order on screen.
+QStringList categoryRows(const QWidget& root) {
+    QStringList rows;
+    for (auto* row : root.findChildren<QWidget*>("categoryRow")) {
+        if (row->isVisibleTo(&root)) rows << row->accessibleName();
+    }
+    return rows;
+}
 
-TEST_F(ReportEditorTest, TypingWritesTheReportAndSavesTheDraft) {
-    ReportController controller(reportSettings(), storeRoot.path().toStdString());
-    ReportEditor editor(controller, dialogs, showNotice);
-    auto* number = field(editor, "Report number");
-    auto* employee = field(editor, "Employee");
+QStringList banners(const QWidget& root) {
+    QStringList shown;
+    for (auto* banner : root.findChildren<QFrame*>("dangerBanner")) {
+        if (banner->isVisibleTo(&root)) shown << banner->accessibleName();
+    }
+    return shown;
+}
+
+bool sectionShown(const QWidget& root, const QString& title) {
+    for (auto* label : root.findChildren<QLabel*>("sectionTitle")) {
+        if (label->text() == title) return label->isVisibleTo(&root);
+    }
+    return false;
+}
+
+void choose(QComboBox* combo, const QString& text) {
+    ASSERT_TRUE(combo);
+    const int index = combo->findText(text);
+    ASSERT_GE(index, 0) << text.toStdString();
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+}
+
+TEST_F(EditorTest, TypingWritesTheReportAndSavesTheDraft) {
+    auto* number = field("Report number");
+    auto* employee = field("Employee");
     ASSERT_TRUE(number && employee);
     EXPECT_EQ(number->text(), "EXP-0001");
 
@@ -42,30 +74,256 @@ TEST_F(ReportEditorTest, TypingWritesTheReportAndSavesTheDraft) {
     EXPECT_EQ(controller.report.reportNumber, "EXP-0042");
     EXPECT_EQ(controller.report.employee, "Sana Qureshi");
     EXPECT_EQ(controller.statusText, "Saving…");
-    EXPECT_EQ(number->cursorPosition(), 8);  // typing keeps the cursor where it is
+    EXPECT_EQ(number->cursorPosition(), 8);
 
-    // Long texts stop at the field's maximum.
-    QTest::keyClicks(number, QString(50, 'x'));
-    EXPECT_EQ(controller.report.reportNumber.size(), 40u);
+    // Every text stops at its maximum; the notes field too, also when pasted into.
+    const std::pair<QString, std::size_t> limits[] = {
+        {"Report number", 40}, {"Department", 120}, {"Approver", 120}, {"Purpose", 200}};
+    for (const auto& [label, maximum] : limits) {
+        QTest::keyClicks(field(label), QString(250, 'x'));
+        EXPECT_EQ(field(label)->text().size(), static_cast<qsizetype>(maximum)) << label.toStdString();
+    }
+    EXPECT_EQ(controller.report.purpose.size(), 200u);
+    auto* notes = named<QPlainTextEdit>(*editor, "Notes");
+    ASSERT_TRUE(notes);
+    const int threeLines = notes->height();
+    notes->insertPlainText(QString(1490, 'n'));
+    notes->insertPlainText(QStringLiteral("0123456789abc\nmore"));
+    EXPECT_EQ(controller.report.notes, std::string(1490, 'n') + "0123456789");
+    EXPECT_GT(notes->height(), threeLines);  // it grows with its text
 
     EXPECT_TRUE(QTest::qWaitFor([&] { return controller.statusText == "Draft saved on this device"; }, 2000));
 
     // The next run restores the draft into the fields.
     ReportController nextRun(reportSettings(), storeRoot.path().toStdString());
-    ReportEditor nextEditor(nextRun, dialogs, showNotice);
+    ReportEditor nextEditor(nextRun, dialogs, [](const std::string&) {});
     QCoro::waitFor(nextRun.restore());
-    EXPECT_EQ(field(nextEditor, "Report number")->text().size(), 40);
-    EXPECT_EQ(field(nextEditor, "Employee")->text(), "Sana Qureshi");
-    test::settle(controller);
+    EXPECT_EQ(named<QLineEdit>(nextEditor, "Report number")->text().size(), 40);
+    EXPECT_EQ(named<QLineEdit>(nextEditor, "Employee")->text(), "Sana Qureshi");
+    EXPECT_EQ(named<QPlainTextEdit>(nextEditor, "Notes")->toPlainText().size(), 1500);
 }
 
-TEST_F(ReportEditorTest, AReplacedReportRefreshesTheFields) {
-    ReportController controller(reportSettings(), storeRoot.path().toStdString());
-    ReportEditor editor(controller, dialogs, showNotice);
+TEST_F(EditorTest, TypingKeepsTheFieldWhileTotalsFollowAndANewRevisionRefreshesItScrolledWhereItWas) {
     controller.loadSample();
-    EXPECT_EQ(field(editor, "Report number")->text().toStdString(), controller.report.reportNumber);
-    EXPECT_EQ(field(editor, "Employee")->text(), "Sana Qureshi");
-    test::settle(controller);
+    settle();
+    auto* advance = field("Advance already received (USD)");
+    ASSERT_TRUE(advance);
+    advance->setFocus();
+    advance->selectAll();
+    QTest::keyClicks(advance, "10");
+    advance->setCursorPosition(1);
+    QTest::keyClicks(advance, "0");  // 100
+    EXPECT_EQ(controller.report.advance, "100");
+    EXPECT_EQ(shownTexts(*editor, "balanceRow"), (QStringList{"To reimburse", "$933.92"}));
+    EXPECT_TRUE(advance->hasFocus());
+    EXPECT_EQ(advance->cursorPosition(), 2);
+    EXPECT_TRUE(advance->isUndoAvailable());
+
+    // Scrolled down, a structural change and then a replaced report keep the place.
+    auto* bar = editor->scrollArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 400);
+    bar->setValue(400);
+    controller.markChanged();
+    settle();
+    EXPECT_EQ(bar->value(), 400);
+    EXPECT_FALSE(advance->isUndoAvailable());  // the field took the report's value afresh
+    controller.report.advance = "5";
+    controller.setReport(controller.report);
+    settle();
+    EXPECT_EQ(advance->text(), "5");
+    EXPECT_EQ(bar->value(), 400);
+}
+
+TEST_F(EditorTest, AnEmptyReportReimbursesNothingAndAnAdvanceTurnsItIntoMoneyToReturn) {
+    EXPECT_TRUE(sectionShown(*editor, "Expenses (0)"));
+    EXPECT_TRUE(editor->findChildren<ExpenseCard*>().empty());
+    EXPECT_FALSE(sectionShown(*editor, "Exchange rates"));
+    EXPECT_TRUE(categoryRows(*editor).isEmpty());
+    EXPECT_EQ(shownTexts(*editor, "balanceRow"), (QStringList{"To reimburse", "$0.00"}));
+
+    QTest::keyClicks(field("Advance already received (USD)"), "10");
+    EXPECT_EQ(shownTexts(*editor, "balanceRow"), (QStringList{"To return", "$10.00"}));
+
+    // With expenses the balance follows them: the advance larger than the total, then smaller.
+    controller.addExpense();
+    settle();
+    QTest::keyClicks(field("Amount"), "4.5");
+    EXPECT_EQ(shownTexts(*editor, "balanceRow"), (QStringList{"To return", "$5.50"}));
+    field("Amount")->selectAll();
+    QTest::keyClicks(field("Amount"), "45");
+    EXPECT_EQ(shownTexts(*editor, "balanceRow"), (QStringList{"To reimburse", "$35.00"}));
+    EXPECT_EQ(categoryRows(*editor), (QStringList{"Other $45.00"}));
+}
+
+TEST_F(EditorTest, RatesAndTheirBannerFollowTheExpensesCurrencies) {
+    controller.addExpense();
+    controller.addExpense();
+    settle();
+    auto cards = editor->findChildren<ExpenseCard*>();
+    ASSERT_EQ(cards.size(), 2);
+    // The banner lists codes in the order of their first expense, the rate fields sorted.
+    choose(named<QComboBox>(*cards[0], "Currency"), "PKR");
+    choose(named<QComboBox>(*editor->findChildren<ExpenseCard*>()[1], "Currency"), "AED");
+    settle();
+    EXPECT_TRUE(sectionShown(*editor, "Exchange rates"));
+    EXPECT_EQ(banners(*editor), (QStringList{"Enter the exchange rate for PKR, AED to see the totals."}));
+    auto* aed = field("1 AED = ? USD");
+    auto* pkr = field("1 PKR = ? USD");
+    ASSERT_TRUE(aed && pkr);
+    EXPECT_LT(aed->mapTo(editor.get(), QPoint()).y(), pkr->mapTo(editor.get(), QPoint()).y());
+
+    // A rate of 0 is still missing; one above 0 takes the code off the banner at once.
+    QTest::keyClicks(pkr, "0");
+    EXPECT_EQ(banners(*editor), (QStringList{"Enter the exchange rate for PKR, AED to see the totals."}));
+    QTest::keyClicks(pkr, ".0036");
+    EXPECT_EQ(banners(*editor), (QStringList{"Enter the exchange rate for AED to see the totals."}));
+    QTest::keyClicks(aed, "0.2723");
+    EXPECT_TRUE(banners(*editor).isEmpty());
+    EXPECT_EQ(*findRate(controller.report, "PKR"), "0.0036");
+
+    // A report in the expenses' own currency needs no rates; the typed ones stay in the report.
+    choose(named<QComboBox>(*editor->findChildren<ExpenseCard*>()[1], "Currency"), "PKR");
+    choose(named<QComboBox>(*editor, "Report currency"), "PKR");
+    settle();
+    EXPECT_FALSE(sectionShown(*editor, "Exchange rates"));
+    EXPECT_EQ(controller.report.reportCurrency, "PKR");
+    EXPECT_EQ(*findRate(controller.report, "AED"), "0.2723");
+    EXPECT_TRUE(field("Advance already received (PKR)"));
+}
+
+TEST_F(EditorTest, TypeOneInStopsAtTwoHundredExpensesWithABanner) {
+    for (int i = 0; i < 199; ++i) controller.report.items.push_back(makeExpense("2026-01-02", "USD"));
+    controller.markChanged();
+    button("Type one in")->click();
+    settle();
+    EXPECT_EQ(controller.report.items.size(), 200u);
+    EXPECT_TRUE(sectionShown(*editor, "Expenses (200)"));
+    EXPECT_TRUE(banners(*editor).isEmpty());
+    // Only the cards in view are made; the others appear as they scroll in or take the focus.
+    const auto made = [&] { return editor->findChildren<ExpenseCard*>().size(); };
+    EXPECT_LT(made(), 20);
+    auto* bar = editor->scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return named<QWidget>(*editor, "200 Typed in"); }, 2000));
+    const auto afterScroll = made();
+    EXPECT_LT(afterScroll, 40);
+    bar->setValue(bar->maximum() / 2);
+    settle();
+    QWidget* blank = nullptr;
+    for (auto* place : editor->cards()->focusOrder()) {
+        if (!dynamic_cast<ExpenseCard*>(place->parentWidget()) && place->focusPolicy() == Qt::TabFocus) blank = place;
+    }
+    ASSERT_TRUE(blank);
+    const QString position = blank->accessibleName();
+    blank->setFocus(Qt::TabFocusReason);
+    settle();
+    auto* card = named<ExpenseCard>(*editor, position + " Typed in");
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(card->isAncestorOf(QApplication::focusWidget()) || !editor->isActiveWindow());
+
+    button("Type one in")->click();
+    EXPECT_EQ(controller.report.items.size(), 200u);
+    EXPECT_EQ(banners(*editor), (QStringList{"Up to 200 expenses per report."}));
+    // The next edit clears the banner.
+    QTest::keyClicks(field("Employee"), "A");
+    EXPECT_TRUE(banners(*editor).isEmpty());
+}
+
+TEST_F(EditorTest, ExportsGoThroughTheSaveDialogOnlyForACompleteReport) {
+    // Incomplete: the check's message and no dialog; the next edit clears it.
+    button("Save PDF report")->click();
+    settle();
+    EXPECT_TRUE(dialogs.saveQuestions.empty());
+    ASSERT_EQ(banners(*editor).size(), 1);
+    QTest::keyClicks(field("Employee"), "B");
+    EXPECT_TRUE(banners(*editor).isEmpty());
+
+    controller.loadSample();
+    settle();
+    const QString pdfPath = files.filePath("report.pdf");
+    const QString csvPath = files.filePath("report.csv");
+    dialogs.saveTargets = {pdfPath.toStdString(), csvPath.toStdString(), std::nullopt};
+    button("Save PDF report")->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notices.size() == 1; }, 20000));
+    EXPECT_EQ(notices.back(), "PDF saved.");
+    ASSERT_EQ(dialogs.saveQuestions.size(), 1u);
+    EXPECT_EQ(dialogs.saveQuestions[0].title, "Save File");
+    EXPECT_EQ(dialogs.saveQuestions[0].proposedName, controller.report.reportNumber + ".pdf");
+    EXPECT_EQ(dialogs.saveQuestions[0].defaultExtension, "pdf");
+    QFile pdf(pdfPath);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.readAll().startsWith("%PDF-"));
+    EXPECT_EQ(controller.history.size(), 1u);  // an exported PDF is also saved on the device
+
+    editor->exportCsv();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notices.size() == 2; }, 5000));
+    EXPECT_EQ(notices.back(), "CSV saved.");
+    EXPECT_EQ(dialogs.saveQuestions[1].defaultExtension, "csv");
+    QFile csv(csvPath);
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_EQ(csv.readAll().toStdString(), CsvReportWriter{}.write(controller.report));
+
+    // Cancelling the dialog writes nothing and says nothing.
+    editor->exportCsv();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs.saveQuestions.size() == 3; }, 5000));
+    settle();
+    EXPECT_EQ(notices.size(), 2u);
+}
+
+TEST_F(EditorTest, PeriodDatesArePickedFromACalendarThatOpensOnTheStoredDayOrToday) {
+    controller.report.periodFrom = "2026-11-02";
+    controller.report.periodTo = "not a date";
+    controller.markChanged();
+    settle();
+    auto* from = named<QPushButton>(*editor, "From");
+    auto* to = named<QPushButton>(*editor, "To");
+    ASSERT_TRUE(from && to);
+    EXPECT_EQ(from->text(), "Nov 02, 2026");
+    EXPECT_EQ(to->text(), "-");
+    controller.report.periodTo.clear();
+    controller.markChanged();
+    EXPECT_EQ(to->text(), "Choose");
+
+    const int revision = controller.revision;
+    to->click();
+    auto* calendar = static_cast<DateField*>(to->parentWidget())->calendar();
+    ASSERT_TRUE(calendar);
+    EXPECT_EQ(calendar->selectedDate(), QDate::currentDate());
+    EXPECT_EQ(calendar->minimumDate(), QDate(2000, 1, 1));
+    EXPECT_EQ(calendar->maximumDate(), QDate(2100, 1, 1));
+    // Closing without a choice changes nothing.
+    QTest::keyClick(calendar, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(controller.report.periodTo, "");
+
+    from->click();
+    calendar = static_cast<DateField*>(from->parentWidget())->calendar();
+    ASSERT_TRUE(calendar);
+    EXPECT_EQ(calendar->selectedDate(), QDate(2026, 11, 2));
+    calendar->setSelectedDate(QDate(2026, 11, 9));
+    emit calendar->activated(calendar->selectedDate());
+    settle();
+    EXPECT_EQ(controller.report.periodFrom, "2026-11-09");
+    EXPECT_EQ(from->text(), "Nov 09, 2026");
+    EXPECT_EQ(controller.revision, revision);  // a period day is saved like typed text
+    EXPECT_EQ(controller.statusText, "Saving…");
+}
+
+TEST_F(EditorTest, AskingForTheWideOrNarrowLayoutFollowsTheWindow) {
+    QWidget window;
+    window.resize(980, 700);
+    editor->setParent(&window);
+    editor->setGeometry(0, 0, 540, 700);
+    window.show();
+    settle();
+    auto* number = field("Report number");
+    auto* employee = field("Employee");
+    EXPECT_EQ(number->mapTo(&window, QPoint()).y(), employee->mapTo(&window, QPoint()).y());
+    window.resize(979, 700);
+    editor->setGeometry(0, 0, 979, 700);
+    settle();
+    EXPECT_LT(number->mapTo(&window, QPoint()).y(), employee->mapTo(&window, QPoint()).y());
+    editor->setParent(nullptr);
 }
 
 }  // namespace

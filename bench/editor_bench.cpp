@@ -1,0 +1,129 @@
+// The report editor with 200 expenses in 3 currencies, offscreen: one keystroke in an amount field
+// to the redrawn totals, a structural change redrawn with every card, and a whole report of 200
+// expenses replacing an empty one. Each iteration includes the layout and painting it causes.
+#include "asset_bundle.h"
+#include "expense_editor.h"
+#include "report_editor.h"
+#include "report_settings.h"
+#include "theme.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace cw {
+namespace {
+
+struct NoDialogs final : FileDialogs {
+    QCoro::Task<std::vector<PickedFile>> open(bool, std::vector<std::string>) override { co_return {}; }
+    QCoro::Task<bool> save(std::string, std::string, std::string, QByteArray) override { co_return false; }
+};
+
+Report twoHundredExpenses() {
+    Report report = makeEmpty();
+    report.employee = "Sana Qureshi";
+    const char* currencies[] = {"USD", "AED", "PKR"};
+    for (int i = 0; i < 200; ++i) {
+        auto line = makeExpense("2026-03-" + std::string(i % 28 < 9 ? "0" : "") + std::to_string(i % 28 + 1),
+                                currencies[i % 3]);
+        line.vendor = "Vendor " + std::to_string(i);
+        line.amount = std::to_string(10 + i) + ".50";
+        line.category = std::string(Categories[static_cast<std::size_t>(i) % Categories.size()]);
+        line.receipt = "receipt-" + std::to_string(i) + ".jpg";
+        line.needsReview = i % 7 == 0;
+        report.items.push_back(line);
+    }
+    setRate(report, "AED", "0.2723");
+    setRate(report, "PKR", "0.0036");
+    return report;
+}
+
+struct Screen {
+    QTemporaryDir store;
+    NoDialogs dialogs;
+    ReportController controller{reportSettings(), store.path().toStdString()};
+    std::unique_ptr<ReportEditor> editor;
+
+    Screen() {
+        editor = std::make_unique<ReportEditor>(controller, dialogs, [](const std::string&) {});
+        editor->setStyleSheet(styleSheet(currentThemePalette()));
+        editor->resize(540, 900);
+        editor->show();
+        QCoreApplication::processEvents();
+    }
+    void load(Report report) {
+        controller.setReport(std::move(report));
+        QCoreApplication::processEvents();
+    }
+};
+
+void Keystroke(benchmark::State& state) {
+    Screen screen;
+    screen.load(twoHundredExpenses());
+    auto* amount = screen.editor->findChildren<ExpenseCard*>().front()->findChildren<QLineEdit*>()[1];
+    amount->setFocus();
+    for (auto _ : state) {
+        QTest::keyClick(amount, Qt::Key_1);
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        if (amount->text().size() > 15) amount->setText("1");
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(Keystroke)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// The same keystroke without the painting that follows it: the editor's own work.
+void KeystrokeWithoutPainting(benchmark::State& state) {
+    Screen screen;
+    screen.load(twoHundredExpenses());
+    auto* amount = screen.editor->findChildren<ExpenseCard*>().front()->findChildren<QLineEdit*>()[1];
+    amount->setFocus();
+    for (auto _ : state) {
+        QTest::keyClick(amount, Qt::Key_1);
+        state.PauseTiming();
+        QCoreApplication::processEvents();
+        if (amount->text().size() > 15) amount->setText("1");
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(KeystrokeWithoutPainting)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+void StructuralChange(benchmark::State& state) {
+    Screen screen;
+    screen.load(twoHundredExpenses());
+    for (auto _ : state) {
+        screen.controller.markChanged();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(StructuralChange)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+void ReportOf200ReplacesAnEmptyOne(benchmark::State& state) {
+    Screen screen;
+    for (auto _ : state) {
+        state.PauseTiming();
+        screen.load(makeEmpty());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        auto report = twoHundredExpenses();
+        state.ResumeTiming();
+        screen.load(std::move(report));
+    }
+}
+BENCHMARK(ReportOf200ReplacesAnEmptyOne)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+}  // namespace cw
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    cw::setAssetRoot(CW_BENCH_ASSET_DIR);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

@@ -1,0 +1,236 @@
+#include "date_field.h"
+#include "editor_fixture.h"
+#include "fitted_labels.h"
+#include "expense_editor.h"
+#include "picture_view.h"
+#include "receipt_viewer.h"
+#include "calendar.h"
+#include "test_pictures.h"
+
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QFile>
+#include <QGraphicsItem>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QWheelEvent>
+
+namespace cw {
+namespace {
+
+using test::EditorTest;
+using test::named;
+
+std::vector<ExpenseCard*> cards(const QWidget& editor) {
+    std::vector<ExpenseCard*> shown;
+    for (auto* card : editor.findChildren<ExpenseCard*>()) {
+        if (card->isVisibleTo(&editor)) shown.push_back(card);
+    }
+    return shown;
+}
+
+bool shows(const QWidget& card, const QString& label) {
+    auto* control = named<QWidget>(card, label);
+    return control && control->isVisibleTo(&card);
+}
+
+const QString Warning = "Please check: the receipt was hard to read.";
+
+class CardTest : public EditorTest {
+protected:
+    // Tall enough that every card of these few lines is in view and made.
+    CardTest() { editor->resize(540, 3000); }
+
+    void writeFile(const QString& name, const QByteArray& bytes) {
+        QFile out(files.filePath(name));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+    void pickDate(ExpenseCard& card, QDate day) {
+        auto* button = named<QPushButton>(card, "Date");
+        ASSERT_TRUE(button);
+        button->click();
+        auto* calendar = static_cast<DateField*>(button->parentWidget())->calendar();
+        ASSERT_TRUE(calendar);
+        calendar->setSelectedDate(day);
+        emit calendar->clicked(day);
+        settle();
+    }
+};
+
+// Receipts read with the real OCR engine: a clear one, one without a shop's name (so it asks for a
+// check) and a third, added through the editor's button and the open dialog.
+TEST_F(CardTest, ReadReceiptsBecomeCardsThatWarnShowTheirPicturesAndGoWithTheirPicture) {
+    using test::drawReceipt;
+    using test::encoded;
+    writeFile("bakery.png", encoded(drawReceipt({"CORNER BAKERY", "Date 2024-03-15", "Coffee 3.50", "TOTAL 6.25"}), "png"));
+    writeFile("no-shop.png", encoded(drawReceipt({"Date 2024-03-16", "TOTAL 12.00"}, 700), "png"));
+    writeFile("taxi.jpg", encoded(drawReceipt({"CITY TAXI", "Date 2024-03-17", "TOTAL 30.00"}, 800), "jpeg"));
+    dialogs.picks.push_back({files.filePath("bakery.png").toStdString(), files.filePath("no-shop.png").toStdString(),
+                             files.filePath("taxi.jpg").toStdString()});
+    button("Add receipts")->click();
+    EXPECT_EQ(dialogs.openExtensions.at(0), (std::vector<std::string>{"png", "jpg", "jpeg", "webp", "pdf"}));
+    // While they are read the buttons wait and the progress line follows each step.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.busy; }, 5000));
+    for (const char* label : {"Add receipts", "Type one in", "Save PDF report", "Save spreadsheet (CSV)"})
+        EXPECT_FALSE(button(label)->isEnabled()) << label;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller.busy; }, 60000));
+    settle();
+    EXPECT_EQ(notices, (std::vector<std::string>{"3 receipts read. Check the amounts and dates."}));
+    EXPECT_TRUE(button("Add receipts")->isEnabled());
+
+    auto shown = cards(*editor);
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0]->accessibleName(), "1 bakery.png");
+    EXPECT_EQ(shown[1]->accessibleName(), "2 no-shop.png");
+    ASSERT_TRUE(controller.report.items[1].needsReview);
+    EXPECT_TRUE(shows(*shown[1], Warning));
+    for (auto* card : shown) EXPECT_TRUE(shows(*card, "Show receipt"));
+
+    // Correcting the amount keeps the warning; picking the date answers it.
+    QTest::keyClicks(named<QLineEdit>(*shown[1], "Amount"), "5");
+    EXPECT_TRUE(controller.report.items[1].needsReview);
+    EXPECT_TRUE(shows(*shown[1], Warning));
+    pickDate(*shown[1], QDate(2024, 3, 16));
+    EXPECT_FALSE(controller.report.items[1].needsReview);
+    EXPECT_EQ(controller.report.items[1].date, "2024-03-16");
+    EXPECT_FALSE(shows(*cards(*editor)[1], Warning));
+
+    // Removing the first renumbers the others and releases only its picture.
+    const std::string firstId = controller.report.items[0].id;
+    const QByteArray taxiPicture = controller.receiptPictures.at(controller.report.items[2].id);
+    named<QToolButton>(*cards(*editor)[0], "Remove expense")->click();
+    settle();
+    shown = cards(*editor);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0]->accessibleName(), "1 no-shop.png");
+    EXPECT_EQ(shown[1]->accessibleName(), "2 taxi.jpg");
+    EXPECT_FALSE(controller.receiptPictures.contains(firstId));
+    EXPECT_EQ(controller.receiptPictures.size(), 2u);
+
+    // "Show receipt" of the taxi card shows the taxi's own picture.
+    named<QToolButton>(*shown[1], "Show receipt")->click();
+    auto* viewer = dynamic_cast<ReceiptViewer*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(viewer);
+    const QImage expected = QImage::fromData(taxiPicture);
+    const auto items = viewer->view()->scene()->items();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0]->boundingRect().size().toSize(), expected.size());
+    viewer->close();
+}
+
+TEST_F(CardTest, ALineTypedInHasNoWarningNoPictureAndNoBareKeyRemovesIt) {
+    button("Type one in")->click();
+    settle();
+    auto shown = cards(*editor);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->accessibleName(), "1 Typed in");
+    EXPECT_EQ(shown[0]->findChild<QLabel*>("expenseSource")->text(), "Typed in");
+    EXPECT_FALSE(shows(*shown[0], Warning));
+    EXPECT_FALSE(shows(*shown[0], "Show receipt"));
+    EXPECT_TRUE(shows(*shown[0], "Remove expense"));
+    EXPECT_EQ(named<QPushButton>(*shown[0], "Date")->text(),
+              QString::fromStdString(displayDate(controller.report.items[0].date)));
+
+    // Delete or Backspace on any control of the card never takes the line away.
+    for (auto* control : shown[0]->focusOrder()) {
+        control->setFocus();
+        QTest::keyClick(control, Qt::Key_Delete);
+        QTest::keyClick(control, Qt::Key_Backspace);
+    }
+    settle();
+    EXPECT_EQ(controller.report.items.size(), 1u);
+
+    // A line read from a receipt that left no picture names the file but offers none.
+    controller.report.items.push_back(makeExpense("2026-01-02", "USD"));
+    controller.report.items.back().receipt = "a rather long receipt file name that will not fit in two lines of a narrow card.pdf";
+    controller.markChanged();
+    settle();
+    shown = cards(*editor);
+    EXPECT_FALSE(shows(*shown[1], "Show receipt"));
+    EXPECT_EQ(shown[1]->findChild<QLabel*>("expenseSource")->text(), QString::fromStdString(controller.report.items[1].receipt));
+}
+
+TEST_F(CardTest, ChoosersReshapeTheReportAndTextFieldsOnlySave) {
+    controller.addExpense();
+    settle();
+    auto* card = cards(*editor)[0];
+    auto* category = named<QComboBox>(*card, "Category");
+    auto* currency = named<QComboBox>(*card, "Currency");
+    ASSERT_TRUE(category && currency);
+    EXPECT_EQ(currency->width(), 96);
+    QStringList categories;
+    for (int i = 0; i < category->count(); ++i) categories << category->itemText(i);
+    EXPECT_EQ(categories, (QStringList{"Travel", "Lodging", "Meals", "Transport", "Office", "Software",
+                                       "Phone & internet", "Professional services", "Other"}));
+
+    int revision = controller.revision;
+    QTest::keyClicks(named<QLineEdit>(*card, "Vendor"), "Hotel Lumen");
+    QTest::keyClicks(named<QLineEdit>(*card, "of which tax"), "1.20");
+    QTest::keyClicks(named<QLineEdit>(*card, "Note (optional)"), QString(250, 'n'));
+    EXPECT_EQ(controller.revision, revision);
+    EXPECT_EQ(controller.report.items[0].vendor, "Hotel Lumen");
+    EXPECT_EQ(controller.report.items[0].tax, "1.20");
+    EXPECT_EQ(controller.report.items[0].note.size(), 200u);
+
+    category->setCurrentIndex(1);
+    emit category->activated(1);
+    EXPECT_EQ(controller.report.items[0].category, "Lodging");
+    EXPECT_EQ(controller.revision, ++revision);
+    EXPECT_FALSE(named<QWidget>(*editor, "1 AED = ? USD"));
+    const int aed = currency->findText("AED");
+    currency->setCurrentIndex(aed);
+    emit currency->activated(aed);
+    settle();
+    EXPECT_EQ(controller.report.items[0].currency, "AED");
+    EXPECT_EQ(controller.revision, ++revision);
+    EXPECT_TRUE(named<QLineEdit>(*editor, "1 AED = ? USD"));
+    EXPECT_EQ(named<QLineEdit>(*card, "Vendor")->text(), "Hotel Lumen");
+}
+
+TEST(ReceiptViewer, ZoomsFromFittedAndClosesOnEscapeOrAClickOutside) {
+    QWidget window;
+    window.resize(800, 700);
+    window.show();
+    const QByteArray picture = test::encoded(test::drawReceipt({"CORNER BAKERY", "TOTAL 6.25"}, 600), "jpeg");
+
+    auto* viewer = new ReceiptViewer(picture, &window);
+    viewer->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<ReceiptViewer> alive(viewer);
+    viewer->open();
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(viewer->zoom(), 1.0);
+    QTest::keyClick(viewer->view(), Qt::Key_Plus);
+    EXPECT_DOUBLE_EQ(viewer->zoom(), 1.25);
+    QTest::keyClick(viewer->view(), Qt::Key_Minus);
+    QTest::keyClick(viewer->view(), Qt::Key_Minus);
+    EXPECT_DOUBLE_EQ(viewer->zoom(), 1.0);  // never smaller than fitted
+    named<QToolButton>(*viewer, "Zoom in")->click();
+    EXPECT_DOUBLE_EQ(viewer->zoom(), 1.25);
+    const QPointF centre = viewer->view()->viewport()->rect().center();
+    for (int i = 0; i < 20; ++i) {
+        QWheelEvent wheel(centre, viewer->view()->viewport()->mapToGlobal(centre), {}, QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(viewer->view()->viewport(), &wheel);
+    }
+    EXPECT_DOUBLE_EQ(viewer->zoom(), MaxReceiptZoom);
+    QTest::keyClick(viewer->view(), Qt::Key_0);
+    EXPECT_DOUBLE_EQ(viewer->zoom(), 1.0);
+    QTest::keyClick(viewer->view(), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
+
+    viewer = new ReceiptViewer(picture, &window);
+    viewer->setAttribute(Qt::WA_DeleteOnClose);
+    alive = viewer;
+    viewer->open();
+    QCoreApplication::processEvents();
+    QTest::mouseClick(viewer, Qt::LeftButton, {}, QPoint(-20, -20));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
+}
+
+}  // namespace
+}  // namespace cw

@@ -1,0 +1,36 @@
+// A labelled chooser of fixed texts (currency codes, categories), shown as they are. A choice the
+// user makes is handed to onChosen; values set from the report are not reported.
+#pragma once
+
+#include <QComboBox>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace cw {
+
+class ChoiceField : public QWidget {
+    Q_OBJECT
+
+public:
+    template <class Choices>
+    ChoiceField(const QString& label, const Choices& choices, QWidget* parent = nullptr) : ChoiceField(label, parent) {
+        for (const std::string_view choice : choices)
+            combo_->addItem(QString::fromUtf8(choice.data(), static_cast<qsizetype>(choice.size())));
+    }
+
+    // A value outside the choices shows nothing chosen.
+    void setValue(const std::string& value);
+    QComboBox* combo() const { return combo_; }
+
+    std::function<void(const std::string&)> onChosen;
+
+private:
+    ChoiceField(const QString& label, QWidget* parent);
+
+    QComboBox* combo_;
+};
+
+}  // namespace cw

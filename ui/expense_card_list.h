@@ -1,0 +1,52 @@
+// The expense cards of the report, one per expense in the report's order. A card is made only
+// when its place scrolls into view (or takes the keyboard focus); until then a blank of a card's
+// height holds the place, so a report of 200 expenses opens and reshapes quickly. Made cards are
+// kept and bound afresh to the expense at their position whenever the revision changes.
+#pragma once
+
+#include "report_controller.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace cw {
+
+class ExpenseCard;
+
+class ExpenseCardList : public QWidget {
+    Q_OBJECT
+
+public:
+    // `scroller` is the scroll area the list lies in; its view decides which cards are made.
+    ExpenseCardList(ReportController& controller, QScrollArea& scroller, QWidget* parent = nullptr);
+
+    // One place per expense, every made card bound to its expense; true when places came or went.
+    bool sync();
+    // The focusable controls in form order: each made card's fields, each blank place once.
+    QList<QWidget*> focusOrder() const;
+    // Makes the cards whose places are in view.
+    void makeCardsInView();
+    // The card at a position, made now if it was not yet.
+    ExpenseCard* cardAt(int position);
+
+private:
+    struct Place {
+        ExpenseCard* card = nullptr;
+        QWidget* blank = nullptr;
+    };
+
+    QWidget* makeBlank();
+
+    ReportController& controller_;
+    QScrollArea& scroller_;
+    QVBoxLayout* layout_;
+    std::vector<Place> places_;
+    int blankHeight_ = 0;
+};
+
+}  // namespace cw

@@ -1,0 +1,171 @@
+#include "expense_editor.h"
+
+#include "choice_field.h"
+#include "date_field.h"
+#include "fitted_labels.h"
+#include "icons.h"
+#include "receipt_viewer.h"
+#include "string_table.h"
+#include "text_field.h"
+#include "theme.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace cw {
+namespace {
+
+inline constexpr int CurrencyChooserWidth = 96;
+inline constexpr int ReceiptNameLines = 2;
+
+QToolButton* iconButton(const char* symbol, const QString& tip) {
+    auto* button = new QToolButton;
+    button->setObjectName("iconButton");
+    button->setIcon(themedIcon(symbol, currentThemePalette().mutedText));
+    button->setIconSize(QSize(20, 20));
+    button->setToolTip(translate(tip));
+    button->setAccessibleName(translate(tip));
+    button->setAutoRaise(true);
+    return button;
+}
+
+QHBoxLayout* row(QWidget* first, int firstShare, QWidget* second, int secondShare) {
+    auto* layout = new QHBoxLayout;
+    layout->setSpacing(12);
+    layout->addWidget(first, firstShare);
+    layout->addWidget(second, secondShare);
+    return layout;
+}
+
+}  // namespace
+
+ExpenseCard::ExpenseCard(ReportController& controller, QWidget* parent)
+    : QFrame(parent),
+      controller_(controller),
+      number_(new QLabel),
+      warningSymbol_(new QLabel),
+      source_(new ElidedLabel(QString(), ReceiptNameLines)),
+      showReceipt_(iconButton("image", "Show receipt")),
+      remove_(iconButton("delete", "Remove expense")),
+      warning_(new QLabel(translate("Please check: the receipt was hard to read."))),
+      date_(new DateField("Date")),
+      vendor_(new TextField("Vendor", int(NameLimit))),
+      category_(new ChoiceField("Category", Categories)),
+      currency_(new ChoiceField("Currency", Currencies)),
+      amount_(new TextField("Amount", int(MoneyTextLimit), TextField::Kind::Number)),
+      tax_(new TextField("of which tax", int(MoneyTextLimit), TextField::Kind::Number)),
+      note_(new TextField("Note (optional)", int(NoteLimit))) {
+    setObjectName("expenseCard");
+    number_->setObjectName("expenseNumber");
+    source_->setObjectName("expenseSource");
+    warning_->setObjectName("reviewWarning");
+    warning_->setWordWrap(true);
+    warningSymbol_->setPixmap(themedIcon("warning", currentThemePalette().warning).pixmap(20, 20));
+    warningSymbol_->setAccessibleName(translate("Please check: the receipt was hard to read."));
+    currency_->setFixedWidth(CurrencyChooserWidth);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(8);
+    header->addWidget(number_);
+    header->addWidget(warningSymbol_);
+    header->addWidget(source_, 1);
+    header->addWidget(showReceipt_);
+    header->addWidget(remove_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 8, 12, 12);
+    layout->setSpacing(8);
+    layout->addLayout(header);
+    layout->addWidget(warning_);
+    layout->addLayout(row(date_, 1, vendor_, 1));
+    layout->addLayout(row(category_, 1, currency_, 0));
+    layout->addLayout(row(amount_, 1, tax_, 1));
+    layout->addWidget(note_);
+
+    vendor_->onEdited = [this](const std::string& text) { editText(&Expense::vendor, text); };
+    amount_->onEdited = [this](const std::string& text) { editText(&Expense::amount, text); };
+    tax_->onEdited = [this](const std::string& text) { editText(&Expense::tax, text); };
+    note_->onEdited = [this](const std::string& text) { editText(&Expense::note, text); };
+    // Picking the date is the one edit that answers the review warning.
+    date_->onPicked = [this](const std::string& day) {
+        if (auto* line = expense()) {
+            line->date = day;
+            line->needsReview = false;
+            controller_.markChanged();
+        }
+    };
+    category_->onChosen = [this](const std::string& category) {
+        if (auto* line = expense()) {
+            line->category = category.empty() ? "Other" : category;
+            controller_.markChanged();
+        }
+    };
+    currency_->onChosen = [this](const std::string& code) {
+        if (auto* line = expense()) {
+            line->currency = code.empty() ? "USD" : code;
+            controller_.markChanged();
+        }
+    };
+    connect(showReceipt_, &QToolButton::clicked, this, &ExpenseCard::showReceipt);
+    // Removed at once and without asking; only this button removes a line.
+    connect(remove_, &QToolButton::clicked, this, [this] {
+        const std::string id = expenseId_;
+        controller_.removeExpense(id);
+    });
+}
+
+void ExpenseCard::bind(int position) {
+    const Expense& line = controller_.report.items.at(static_cast<std::size_t>(position));
+    expenseId_ = line.id;
+    position_ = position;
+    const QString source = line.receipt.empty() ? QStringLiteral("Typed in") : QString::fromStdString(line.receipt);
+    number_->setText(QString::number(position + 1));
+    source_->setText(source);
+    setAccessibleName(QString::number(position + 1) + QLatin1Char(' ') + source);
+    warningSymbol_->setVisible(line.needsReview);
+    warning_->setVisible(line.needsReview);
+    showReceipt_->setVisible(controller_.receiptPictures.contains(line.id));
+    date_->setValue(line.date);
+    vendor_->setValue(line.vendor);
+    category_->setValue(line.category);
+    currency_->setValue(line.currency);
+    amount_->setValue(line.amount);
+    tax_->setValue(line.tax);
+    note_->setValue(line.note);
+}
+
+QList<QWidget*> ExpenseCard::focusOrder() const {
+    return {showReceipt_,    remove_,           date_->button(), vendor_->edit(), category_->combo(),
+            currency_->combo(), amount_->edit(), tax_->edit(),    note_->edit()};
+}
+
+Expense* ExpenseCard::expense() {
+    auto& items = controller_.report.items;
+    if (position_ < static_cast<int>(items.size()) && items[static_cast<std::size_t>(position_)].id == expenseId_)
+        return &items[static_cast<std::size_t>(position_)];
+    for (auto& line : items) {
+        if (line.id == expenseId_) return &line;
+    }
+    return nullptr;
+}
+
+void ExpenseCard::editText(std::string Expense::*member, const std::string& text) {
+    if (auto* line = expense()) {
+        line->*member = text;
+        controller_.scheduleSave();
+    }
+}
+
+void ExpenseCard::showReceipt() {
+    const auto found = controller_.receiptPictures.find(expenseId_);
+    if (found == controller_.receiptPictures.end()) return;
+    auto* viewer = new ReceiptViewer(found->second, this);
+    viewer->setAttribute(Qt::WA_DeleteOnClose);
+    viewer->open();
+}
+
+}  // namespace cw

@@ -1,0 +1,62 @@
+// One expense line of the report as an editable card: where it came from, the review warning, its
+// fields, its receipt picture and its removal. The card holds no expense data: it is bound to the
+// expense at a position of the controller's report and writes every edit there at once. The
+// report editor binds it afresh whenever the report's revision changes.
+#pragma once
+
+#include "report_controller.h"
+
+#include <QFrame>
+
+#include <string>
+
+class QLabel;
+class QToolButton;
+
+namespace cw {
+
+class ChoiceField;
+class DateField;
+class ElidedLabel;
+class TextField;
+
+class ExpenseCard : public QFrame {
+    Q_OBJECT
+
+public:
+    explicit ExpenseCard(ReportController& controller, QWidget* parent = nullptr);
+
+    // Shows the expense at `position` of the report with the report's values, dropping whatever
+    // the fields held.
+    void bind(int position);
+
+    const std::string& expenseId() const { return expenseId_; }
+    // The fields in form order, for the editor's tab order.
+    QList<QWidget*> focusOrder() const;
+
+private:
+    // The bound expense in the current report, found by its id when lines moved.
+    Expense* expense();
+    void editText(std::string Expense::*member, const std::string& text);
+    void showReceipt();
+
+    ReportController& controller_;
+    std::string expenseId_;
+    int position_ = 0;
+
+    QLabel* number_;
+    QLabel* warningSymbol_;
+    ElidedLabel* source_;
+    QToolButton* showReceipt_;
+    QToolButton* remove_;
+    QLabel* warning_;
+    DateField* date_;
+    TextField* vendor_;
+    ChoiceField* category_;
+    ChoiceField* currency_;
+    TextField* amount_;
+    TextField* tax_;
+    TextField* note_;
+};
+
+}  // namespace cw

@@ -1,0 +1,85 @@
+#include "receipt_viewer.h"
+
+#include "icons.h"
+#include "picture_view.h"
+#include "string_table.h"
+#include "theme.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace cw {
+namespace {
+
+QToolButton* iconButton(const char* symbol, const QString& tip) {
+    auto* button = new QToolButton;
+    button->setIcon(themedIcon(symbol, currentThemePalette().text));
+    button->setIconSize(QSize(20, 20));
+    button->setToolTip(translate(tip));
+    button->setAccessibleName(translate(tip));
+    button->setAutoRaise(true);
+    return button;
+}
+
+}  // namespace
+
+ReceiptViewer::ReceiptViewer(const QByteArray& picture, QWidget* parent)
+    // A popup: it takes all input while open and closes on a click anywhere outside it.
+    : QDialog(parent, Qt::Popup), view_(new PictureView(QImage::fromData(picture), MaxReceiptZoom)) {
+    setObjectName("receiptViewer");
+    setAccessibleName(translate("Receipt"));
+    setModal(true);
+    setAttribute(Qt::WA_StyledBackground);
+    view_->setAccessibleName(translate("Receipt"));
+    view_->setFocusPolicy(Qt::StrongFocus);
+
+    auto* zoomOut = iconButton("zoom_out", "Zoom out");
+    auto* zoomIn = iconButton("zoom_in", "Zoom in");
+    auto* close = iconButton("close", "Close");
+    connect(zoomOut, &QToolButton::clicked, this, [this] { view_->zoomBy(1 / 1.25); });
+    connect(zoomIn, &QToolButton::clicked, this, [this] { view_->zoomBy(1.25); });
+    connect(close, &QToolButton::clicked, this, &QDialog::reject);
+
+    auto* bar = new QHBoxLayout;
+    bar->addStretch();
+    bar->addWidget(zoomOut);
+    bar->addWidget(zoomIn);
+    bar->addWidget(close);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(4);
+    layout->addLayout(bar);
+    layout->addWidget(view_, 1);
+
+    // Most of the window it opens over, centred on it.
+    const QWidget* over = parent ? parent->window() : nullptr;
+    const QRect area = over ? over->geometry() : QGuiApplication::primaryScreen()->availableGeometry();
+    resize(std::max(320, area.width() * 85 / 100), std::max(320, area.height() * 85 / 100));
+    move(area.center() - rect().center());
+    view_->setFocus();
+}
+
+double ReceiptViewer::zoom() const { return view_->zoom(); }
+
+void ReceiptViewer::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        view_->zoomBy(1.25);
+        return;
+    case Qt::Key_Minus:
+        view_->zoomBy(1 / 1.25);
+        return;
+    case Qt::Key_0:
+        view_->fit();
+        return;
+    default:
+        QDialog::keyPressEvent(event);  // Escape closes
+    }
+}
+
+}  // namespace cw
