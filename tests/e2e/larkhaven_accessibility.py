@@ -40,10 +40,6 @@ def descendants(node):
         yield from descendants(child)
 
 
-def application_of(node):
-    return node.getApplication()
-
-
 def application(process):
     def find():
         for app in pyatspi.Registry.getDesktop(0):
@@ -64,10 +60,10 @@ def named(root, name, role=None):
     return wait_for(f"a control named {name!r}", lambda: find_named(root, name, role))
 
 
-def gone(find, limit=3):
-    """Whether what `find` looks for is gone within a few seconds."""
+def soon(check, limit=3):
+    """Whether the check holds within a few seconds."""
     try:
-        wait_for("it to go", lambda: find() is None, limit)
+        wait_for("the check", check, limit)
         return True
     except AssertionError:
         return False
@@ -104,9 +100,9 @@ def focus(field):
     manager to hand the focus back) takes it only after a click into it: the click goes to the
     report number, which is always in view at the top."""
     field.queryComponent().grabFocus()
-    if gone(lambda: None if focused(field) else field, limit=1):
+    if soon(lambda: focused(field), limit=1):
         return
-    top = named(application_of(field), "Report number", pyatspi.ROLE_TEXT)
+    top = named(field.getApplication(), "Report number", pyatspi.ROLE_TEXT)
     click(top)
     wait_for("the window to take the click", lambda: focused(top))
     field.queryComponent().grabFocus()
@@ -196,7 +192,7 @@ def add_receipt(app, picture):
     # The first Return may only close the completion list.
     for _ in range(3):
         key(RETURN)
-        if gone(lambda: find_named(app, "Open", pyatspi.ROLE_DIALOG)):
+        if soon(lambda: find_named(app, "Open", pyatspi.ROLE_DIALOG) is None):
             break
     card = named(app, "2 " + name, pyatspi.ROLE_FRAME)
     # Reading the picture has ended when the command can be given again.
@@ -210,7 +206,7 @@ def edit_and_remove(app, card):
     type_into(named(card, "Vendor", pyatspi.ROLE_TEXT), "Corner Bakery")
     name = card.name
     press(card, "Remove expense")
-    assert gone(lambda: find_named(app, name, pyatspi.ROLE_FRAME)), f"{name!r} stays after its removal"
+    assert soon(lambda: find_named(app, name, pyatspi.ROLE_FRAME) is None), f"{name!r} stays after its removal"
     named(app, "Expenses (1)", pyatspi.ROLE_LABEL)
     named(app, "1 Typed in", pyatspi.ROLE_FRAME)
 
