@@ -186,12 +186,14 @@ def add_receipt(app, picture):
     """Picks the picture in the open dialog by typing its path, as a keyboard user does."""
     press(app, "Add receipts")
     dialog = named(app, "Open", pyatspi.ROLE_DIALOG)
+    field = named(dialog, "File name:", pyatspi.ROLE_TEXT)
     name = os.path.basename(picture)
-    # The dialog may move into the typed folder as the path is typed and keep only the file's name.
-    type_into(named(dialog, "File name:", pyatspi.ROLE_TEXT), picture, shows=lambda shown: shown.endswith(name))
-    # The first Return may only close the completion list.
-    for _ in range(3):
-        key(RETURN)
+    # As the path is typed, the dialog may move into the folder and keep only the name; or select
+    # a folder it matched on the way and open that folder instead of the picture, when the name
+    # alone then picks the picture.
+    for typed in (picture, name):
+        type_into(field, typed, shows=lambda shown: shown.endswith(name))
+        press(dialog, "Open")
         if soon(lambda: find_named(app, "Open", pyatspi.ROLE_DIALOG) is None):
             break
     card = named(app, "2 " + name, pyatspi.ROLE_FRAME)
