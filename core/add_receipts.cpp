@@ -45,17 +45,22 @@ QCoro::Task<int> addReceipts(AppController<Report>& controller, std::vector<Rece
     controller.errorText.reset();
     controller.notify();
 
+    // A controller gone while a file is read takes no more: the batch ends at the next file.
+    const auto alive = controller.alive();
     std::vector<std::string> problems;
     int added = 0;
     const ReceiptBatchTarget target{
-        [&controller] { return roomForExpenses(controller.report); },
-        [&controller, &added](ReceiptLine line) {
+        [&controller, alive] { return alive ? roomForExpenses(controller.report) : 0; },
+        [&controller, &added, alive](ReceiptLine line) {
+            if (!alive) return;
             if (line.picture) controller.receiptPictures[line.expense.id] = std::move(*line.picture);
             controller.report.items.push_back(std::move(line.expense));
             ++added;
         },
         [&problems](std::string problem) { problems.push_back(std::move(problem)); },
-        [&controller](const std::string& text) { controller.setProgress(text); },
+        [&controller, alive](const std::string& text) {
+            if (alive) controller.setProgress(text);
+        },
     };
     std::exception_ptr failure;
     try {
@@ -64,6 +69,7 @@ QCoro::Task<int> addReceipts(AppController<Report>& controller, std::vector<Rece
     } catch (...) {
         failure = std::current_exception();
     }
+    if (!alive) co_return added;
 
     controller.busy = false;
     controller.progressText.clear();
@@ -76,6 +82,7 @@ QCoro::Task<int> addReceipts(AppController<Report>& controller, std::vector<Rece
 
 QCoro::Task<void> addReceiptsAction(AppController<Report>& controller, FileDialogs& dialogs,
                                     ActionScreen editor) {
+    const auto alive = controller.alive();
     std::vector<ReceiptFile> files;
     try {
         auto picking = pickReceiptFiles(dialogs, MaxPickBytes);
@@ -88,7 +95,7 @@ QCoro::Task<void> addReceiptsAction(AppController<Report>& controller, FileDialo
         qCWarning(appLog) << "no receipts added:" << error.what();
         co_return;
     }
-    if (files.empty()) co_return;
+    if (files.empty() || !alive) co_return;
     int added = 0;
     try {
         auto reading = addReceipts(controller, std::move(files));

@@ -56,9 +56,12 @@ template <class Doc>
 QCoro::Task<void> AppController<Doc>::restore() {
     // The three keys are read one by one, and a bad one does not keep the others from loading:
     // a damaged draft must not also hide the saved reports.
+    const auto alive = lifetime_.watch();
     bool failed = false;
     try {
-        if (auto text = co_await store.read("draft")) {
+        auto text = co_await store.read("draft");
+        if (!alive) co_return;
+        if (text) {
             const auto object = parseJsonText(*text);
             if (!object.is_object()) throw std::runtime_error("draft is not an object");
             auto doc = settings.fromJson(object);
@@ -69,9 +72,12 @@ QCoro::Task<void> AppController<Doc>::restore() {
         qCWarning(appLog) << "the stored draft is skipped:" << error.what();
         failed = true;
     }
-    if (co_await historyRead()) failed = true;
+    const bool damagedHistory = co_await historyRead();
+    if (!alive) co_return;
+    if (damagedHistory) failed = true;
     // Raw text, never fails. A save made while start-up read has named its own entry: it stays.
     auto storedId = co_await store.read("current");
+    if (!alive) co_return;
     if (!currentId) currentId = std::move(storedId);
     if (failed) statusText = "A saved draft could not be read and was skipped.";
     ++revision;
@@ -90,21 +96,32 @@ QCoro::Task<bool> AppController<Doc>::historyRead() {
     QPromise<bool> done;
     done.start();
     historyRead_ = done.future();
-    bool damaged = false;
-    try {
-        if (auto text = co_await store.read("history")) {
-            history = readHistory(*text, settings);
-        } else if (co_await store.exists("history")) {
-            historyUnreadable_ = true;  // too large or not UTF-8
-        }
-    } catch (const std::runtime_error& error) {  // text that does not decode as a history
-        qCWarning(appLog) << "the stored history is kept aside unread:" << error.what();
-        historyUnreadable_ = true;
-        damaged = true;
-    }
+    auto loading = loadHistory();
+    const bool damaged = co_await std::move(loading);
+    // Given a result even when the controller is gone: a waiter reads it before it checks.
     done.addResult(damaged);
     done.finish();
     co_return damaged;
+}
+
+template <class Doc>
+QCoro::Task<bool> AppController<Doc>::loadHistory() {
+    const auto alive = lifetime_.watch();
+    auto text = co_await store.read("history");
+    if (!alive) co_return false;
+    if (!text) {
+        const bool stored = co_await store.exists("history");
+        if (alive && stored) historyUnreadable_ = true;  // too large or not UTF-8
+        co_return false;
+    }
+    try {
+        history = readHistory(*text, settings);
+    } catch (const std::runtime_error& error) {  // text that does not decode as a history
+        qCWarning(appLog) << "the stored history is kept aside unread:" << error.what();
+        historyUnreadable_ = true;
+        co_return true;
+    }
+    co_return false;
 }
 
 template <class Doc>
@@ -147,20 +164,25 @@ QCoro::Task<void> AppController<Doc>::storeCurrentId(std::optional<std::string> 
 template <class Doc>
 QCoro::Task<void> AppController<Doc>::saveDraft() {
     draftTimer_.stop();
+    const auto alive = lifetime_.watch();
+    bool saved = true;
     try {
         co_await store.write("draft", writeJsonText(toJson(report)));
-        statusText = "Draft saved on this device";
     } catch (const StoreError& error) {
         qCWarning(appLog) << "the draft is not stored:" << error.what();
-        statusText = "Could not save on this device";
+        saved = false;
     }
+    if (!alive) co_return;
+    statusText = saved ? "Draft saved on this device" : "Could not save on this device";
     notify();
 }
 
 template <class Doc>
 QCoro::Task<void> AppController<Doc>::writeHistory() {
+    const auto alive = lifetime_.watch();
     if (historyUnreadable_) {
         co_await store.moveAside("history", "history-unreadable");
+        if (!alive) co_return;
         historyUnreadable_ = false;
     }
     co_await store.write("history", historyText(history));
@@ -168,22 +190,31 @@ QCoro::Task<void> AppController<Doc>::writeHistory() {
 
 template <class Doc>
 QCoro::Task<bool> AppController<Doc>::saveToHistory(bool quiet) {
+    const auto alive = lifetime_.watch();
     if (!currentId) currentId = settings.kind + "-" + std::to_string(nowMicros());
     Entry entry{*currentId, localNow(), totalOrNone(report), copyReport(report)};
     co_await historyRead();
+    if (!alive) co_return false;
     std::erase_if(history, [&](const Entry& old) { return old.id == entry.id; });
     history.insert(history.begin(), std::move(entry));
     if (history.size() > settings.historyLimit) history.resize(settings.historyLimit);
+    bool stored = true;
     try {
         co_await writeHistory();
+        if (!alive) co_return false;
         co_await store.write("current", *currentId);
     } catch (const StoreError& error) {
         qCWarning(appLog) << "the history is not stored:" << error.what();
+        stored = false;
+    }
+    if (!alive) co_return false;
+    if (!stored) {
         if (!quiet) statusText = "Could not save on this device.";
         notify();
         co_return false;
     }
     co_await saveDraft();
+    if (!alive) co_return false;
     if (!quiet) statusText = capitalisedKind() + " saved on this device.";
     notify();
     co_return true;
@@ -205,7 +236,9 @@ void AppController<Doc>::duplicateSaved(const Entry& entry) {
 
 template <class Doc>
 QCoro::Task<void> AppController<Doc>::deleteSaved(Entry entry) {
+    const auto alive = lifetime_.watch();
     co_await historyRead();
+    if (!alive) co_return;
     std::erase_if(history, [&](const Entry& old) { return old.id == entry.id; });
     if (currentId == entry.id) {
         currentId.reset();
@@ -214,6 +247,7 @@ QCoro::Task<void> AppController<Doc>::deleteSaved(Entry entry) {
         } catch (const StoreError& error) {
             qCWarning(appLog) << "the current id is not removed:" << error.what();
         }
+        if (!alive) co_return;
     }
     try {
         co_await writeHistory();
@@ -221,6 +255,7 @@ QCoro::Task<void> AppController<Doc>::deleteSaved(Entry entry) {
         // The entry stays removed in memory; the next save writes the history again.
         qCWarning(appLog) << "the history is not stored:" << error.what();
     }
+    if (!alive) co_return;
     statusText = "Saved " + settings.kind + " deleted.";
     notify();
 }
@@ -241,20 +276,25 @@ void AppController<Doc>::loadSample() {
 
 template <class Doc>
 QCoro::Task<void> AppController<Doc>::refreshPreview() {
+    const auto alive = lifetime_.watch();
+    std::optional<QByteArray> built;
     try {
-        previewPdf = co_await buildReportPdf();
+        built = co_await buildReportPdf();
     } catch (const std::exception& error) {  // the renderer's or the fonts' failure
         qCWarning(appLog) << "no preview:" << causeOf(error);
-        previewPdf.reset();
     }
+    if (!alive) co_return;
+    previewPdf = std::move(built);
     notify();
 }
 
 template <class Doc>
 QCoro::Task<QByteArray> AppController<Doc>::buildReportPdf() {
     if (!settings.renderDocument) throw std::logic_error("no renderer for this product");
+    const auto alive = lifetime_.watch();
     auto copy = copyReport(report);
     auto reportFonts = co_await loadFonts();
+    if (!alive) co_return QByteArray();
     // The future is made before it is awaited: GCC 12 moves init-captures of coroutine locals
     // inside a co_await operand bytewise, and the copies then free the frame's memory.
     auto building = QtConcurrent::run(
@@ -269,8 +309,11 @@ QCoro::Task<QByteArray> AppController<Doc>::buildReportPdf() {
 template <class Doc>
 QCoro::Task<ReportFonts> AppController<Doc>::loadFonts() {
     if (!fonts) {
+        const auto alive = lifetime_.watch();
         auto reading = QtConcurrent::run(QThreadPool::globalInstance(), readReportFonts);
-        fonts = co_await reading;
+        ReportFonts read = co_await reading;
+        if (!alive) co_return read;
+        fonts = std::move(read);
     }
     // A copy on purpose: QCoro's co_return moves from a plain lvalue, which would empty the cache.
     co_return ReportFonts(*fonts);
@@ -327,6 +370,7 @@ void AppController<Doc>::removeExpense(const std::string& expenseId) {
 
 template <class Doc>
 QCoro::Task<std::optional<std::string>> AppController<Doc>::setLogo(QByteArray bytes) {
+    const auto alive = lifetime_.watch();
     std::string text;
     try {
         auto preparing = prepareLogo(std::move(bytes));
@@ -334,6 +378,7 @@ QCoro::Task<std::optional<std::string>> AppController<Doc>::setLogo(QByteArray b
     } catch (const LogoError& refused) {
         co_return std::string(refused.what());
     }
+    if (!alive) co_return std::nullopt;
     // The revision stays, so the editors keep the fields the user is typing in; the logo control
     // redraws on every notice.
     report.logo = std::move(text);

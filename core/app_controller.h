@@ -21,6 +21,7 @@
 
 #include "document_store.h"
 #include "history_entry.h"
+#include "lifetime.h"
 #include "product_settings.h"
 #include "report_fonts.h"
 
@@ -75,13 +76,17 @@ public:
     void newReport();
     void loadSample();
     QCoro::Task<void> refreshPreview();
-    // Throws when the product has no renderer or rendering fails.
+    // Throws when the product has no renderer or rendering fails; empty when the controller is
+    // gone before the fonts are there.
     QCoro::Task<QByteArray> buildReportPdf();
     // Throws when a font asset is missing.
     QCoro::Task<ReportFonts> loadFonts();
     bool validate();
     void setProgress(std::string text);
     Doc copyReport(const Doc& doc) const;
+    // Tells a coroutine working on the controller, after it resumes, whether the controller still
+    // exists; one that finds it gone returns without touching it.
+    Lifetime::Watch alive() const { return lifetime_.watch(); }
 
     // Operations on the report's own fields; defined for report documents only.
     void addExpense();
@@ -95,6 +100,8 @@ private:
     // Reads the stored history into `history` once; later callers wait for that one read.
     // True when a stored history exists but does not decode.
     QCoro::Task<bool> historyRead();
+    // The one read behind historyRead.
+    QCoro::Task<bool> loadHistory();
     QCoro::Task<void> storeCurrentId(std::optional<std::string> id);
     QCoro::Task<void> writeHistory();
     std::string capitalisedKind() const;
@@ -112,6 +119,8 @@ private:
     bool historyUnreadable_ = false;
     // Set once the history read has started; finished when `history` holds what was stored.
     std::optional<QFuture<bool>> historyRead_;
+    // Last, so that it is the first member to go.
+    Lifetime lifetime_;
 };
 
 }  // namespace cw

@@ -46,6 +46,7 @@ QCoro::Task<bool> saveBytesAs(FileDialogs& dialogs, std::string fileName, QByteA
 QCoro::Task<void> exportPdf(AppController<Report>& controller, FileDialogs& dialogs,
                             ActionScreen screen) {
     if (controller.busy) co_return;
+    const auto alive = controller.alive();
     const bool valid = controller.validate();
     if (!screen.isOpen() || !valid) co_return;
 
@@ -54,11 +55,12 @@ QCoro::Task<void> exportPdf(AppController<Report>& controller, FileDialogs& dial
     std::optional<QByteArray> pdf;
     try {
         co_await controller.saveToHistory(true);
-        pdf = co_await controller.buildReportPdf();
+        if (alive) pdf = co_await controller.buildReportPdf();
     } catch (const std::exception& error) {
         // A picture or font that cannot be read: the export ends without a message.
         qCWarning(appLog) << "the PDF export stopped:" << causeOf(error);
     }
+    if (!alive) co_return;
     controller.busy = false;
     controller.notify();
     if (!pdf || !screen.isOpen()) co_return;

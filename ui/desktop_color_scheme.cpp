@@ -1,14 +1,11 @@
 #include "desktop_color_scheme.h"
 
-#include <QApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
-#include <QStyle>
-#include <QStyleFactory>
 
 namespace cw {
 namespace {
@@ -42,7 +39,9 @@ DesktopColorScheme::DesktopColorScheme(QObject* parent) : QObject(parent) {
     }
     auto bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
-    bus.connect(PortalService, PortalPath, PortalSettings, "SettingChanged", this,
+    // Any sender: naming the portal's service would make Qt ask the bus for its owner and wait
+    // for the answer, and a bus that never answers would hold up the window.
+    bus.connect(QString(), PortalPath, PortalSettings, "SettingChanged", this,
                 SLOT(onSettingChanged(QDBusMessage)));
     auto ask = QDBusMessage::createMethodCall(PortalService, PortalPath, PortalSettings, "Read");
     ask << QString(AppearanceGroup) << QString(ColorSchemeKey);
@@ -68,15 +67,6 @@ void DesktopColorScheme::take(const QVariant& portalValue) {
     if (mode == mode_) return;
     mode_ = mode;
     emit changed(mode);
-}
-
-void applyTheme(ThemeMode mode) {
-    setCurrentThemeMode(mode);
-    if (QApplication::style()->name() != QLatin1String("fusion"))
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    const auto& palette = themePalette(mode);
-    QApplication::setPalette(qtPalette(palette));
-    qApp->setStyleSheet(styleSheet(palette));
 }
 
 }  // namespace cw

@@ -32,8 +32,4 @@ private:
     ThemeMode mode_ = ThemeMode::Light;
 };
 
-// Makes `mode` the theme of the whole application: Qt's palette, the one stylesheet and the
-// Fusion style it is drawn on.
-void applyTheme(ThemeMode mode);
-
 }  // namespace cw

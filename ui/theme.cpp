@@ -1,5 +1,9 @@
 #include "theme.h"
 
+#include <QApplication>
+#include <QStyle>
+#include <QStyleFactory>
+
 namespace cw {
 
 const ThemePalette& themePalette(ThemeMode mode) {
@@ -159,6 +163,15 @@ QString styleSheet(const ThemePalette& p) {
     };
     for (const auto& [name, value] : values) css.replace(QLatin1String(name), value);
     return css;
+}
+
+void applyTheme(ThemeMode mode) {
+    setCurrentThemeMode(mode);
+    if (QApplication::style()->name() != QLatin1String("fusion"))
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    const auto& palette = themePalette(mode);
+    QApplication::setPalette(qtPalette(palette));
+    qApp->setStyleSheet(styleSheet(palette));
 }
 
 }  // namespace cw

@@ -43,4 +43,8 @@ QPalette qtPalette(const ThemePalette& palette);
 // The application's one stylesheet for a theme.
 QString styleSheet(const ThemePalette& palette);
 
+// Makes `mode` the theme of the whole application: Qt's palette, the one stylesheet and the
+// Fusion style it is drawn on.
+void applyTheme(ThemeMode mode);
+
 }  // namespace cw

@@ -68,10 +68,6 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    void TearDown() override {
-        if (controller) settle(450);
-    }
-
     Json storedHistory() { return Json::parse(fileText(folder / "history.json").value_or("null")); }
 };
 

@@ -1,25 +1,28 @@
 #!/usr/bin/python3
 """The real larkhaven under X, driven from outside through its accessibility interface (AT-SPI),
 as a screen reader or another assistive tool sees it: fields are found by their names, text is
-typed as key presses, buttons are pressed through their actions. Then the program is started
-again and the draft must come back.
+typed as key presses, buttons are pressed through their actions. A typed-in expense must show in
+the totals, a receipt picture added through the open dialog must become a card that can be
+edited and removed, and after a restart the draft must come back.
 
 Run inside an X server and a private D-Bus session:
     xvfb-run -a scripts/with-keyring tests/e2e/larkhaven_accessibility.py build/bundle/larkhaven
 """
 import os
+import struct
 import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 import pyatspi
 
 TIME_LIMIT = 20  # seconds for anything the program has to do
 
 
-def wait_for(what, check):
-    deadline = time.monotonic() + TIME_LIMIT
+def wait_for(what, check, limit=TIME_LIMIT):
+    deadline = time.monotonic() + limit
     while time.monotonic() < deadline:
         found = check()
         if found:
@@ -46,13 +49,35 @@ def application(process):
     return wait_for("larkhaven on the accessibility bus", find)
 
 
-def named(app, name, role=None):
+def find_named(root, name, role=None):
+    for node in descendants(root):
+        if node.name == name and (role is None or node.getRole() == role):
+            return node
+    return None
+
+
+def named(root, name, role=None):
+    return wait_for(f"a control named {name!r}", lambda: find_named(root, name, role))
+
+
+def soon(check, limit=3):
+    """Whether the check holds within a few seconds."""
+    try:
+        wait_for("the check", check, limit)
+        return True
+    except AssertionError:
+        return False
+
+
+def label_after(root, name):
+    """The text shown beside a label, as a total row reads: its name, then its amount."""
     def find():
-        for node in descendants(app):
-            if node.name == name and (role is None or node.getRole() == role):
-                return node
+        labels = [node for node in descendants(root) if node.getRole() == pyatspi.ROLE_LABEL]
+        for first, second in zip(labels, labels[1:]):
+            if first.name == name:
+                return second.name
         return None
-    return wait_for(f"a control named {name!r}", find)
+    return wait_for(f"the text beside {name!r}", find)
 
 
 def text_of(field):
@@ -60,23 +85,47 @@ def text_of(field):
     return text.getText(0, text.characterCount)
 
 
-def type_into(field, text):
-    """Clicks into the field, erases what it holds and types the text key by key."""
-    box = field.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+def click(node):
+    box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     pyatspi.Registry.generateMouseEvent(box.x + box.width // 2, box.y + box.height // 2, "b1c")
-    wait_for("the field to take focus", lambda: field.getState().contains(pyatspi.STATE_FOCUSED))
+
+
+def focused(node):
+    return node.getState().contains(pyatspi.STATE_FOCUSED)
+
+
+def focus(field):
+    """Asks for the focus through the accessibility interface, since the field may lie outside the
+    scrolled view. A window that is not active (just opened, or left by a dialog with no window
+    manager to hand the focus back) takes it only after a click into it: the click goes to the
+    report number, which is always in view at the top."""
+    field.queryComponent().grabFocus()
+    if soon(lambda: focused(field), limit=1):
+        return
+    top = named(field.getApplication(), "Report number", pyatspi.ROLE_TEXT)
+    click(top)
+    wait_for("the window to take the click", lambda: focused(top))
+    field.queryComponent().grabFocus()
+    wait_for("the field to take focus", lambda: focused(field))
+
+
+def type_into(field, text, shows=None):
+    """Moves the focus into the field, erases what it holds and types the text key by key; the
+    field must then show the text (or what `shows` accepts)."""
+    shows = shows or (lambda shown: shown == text)
+    focus(field)
     key(END)
     for _ in range(len(text_of(field))):
         key(BACKSPACE)
     for character in text:
         pyatspi.Registry.generateKeyboardEvent(ord(character), None, pyatspi.KEY_SYM)
     try:
-        wait_for(f"{text!r} in the field", lambda: text_of(field) == text)
+        wait_for(f"{text!r} in the field", lambda: shows(text_of(field)))
     except AssertionError:
-        raise AssertionError(f"the field holds {text_of(field)!r}, not {text!r}")
+        raise AssertionError(f"the field holds {text_of(field)!r} after typing {text!r}")
 
 
-END, BACKSPACE = 0xFF57, 0xFF08  # X key symbols
+END, BACKSPACE, RETURN = 0xFF57, 0xFF08, 0xFF0D  # X key symbols
 
 
 def key(symbol):
@@ -103,13 +152,78 @@ def stop(process):
     process.wait(timeout=TIME_LIMIT)
 
 
+def fill_report(app):
+    type_into(named(app, "Report number", pyatspi.ROLE_TEXT), "EXP-4242")
+    type_into(named(app, "Employee", pyatspi.ROLE_TEXT), "Amal Haddad")
+
+
+def type_one_in(app):
+    """A typed-in expense counts in the totals as soon as its amount is typed."""
+    press(app, "Type one in")
+    card = named(app, "1 Typed in", pyatspi.ROLE_FRAME)
+    type_into(named(card, "Amount", pyatspi.ROLE_TEXT), "12.50")
+    wait_for("the amount in the balance", lambda: label_after(app, "To reimburse") == "$12.50")
+    named(app, "Other $12.50")
+
+
+def receipt_png(path, width=240, height=120):
+    """A white picture with black bars, written as a PNG: enough for the intake to make a card."""
+    rows = b"".join(
+        b"\0" + bytes(0 if 20 <= y % 40 < 32 and 20 <= x < width - 20 else 255 for x in range(width))
+        for y in range(height))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    with open(path, "wb") as file:
+        file.write(b"\x89PNG\r\n\x1a\n"
+                   + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 0))
+                   + chunk(b"IDAT", zlib.compress(rows))
+                   + chunk(b"IEND", b""))
+
+
+def add_receipt(app, picture):
+    """Picks the picture in the open dialog by typing its path, as a keyboard user does."""
+    press(app, "Add receipts")
+    dialog = named(app, "Open", pyatspi.ROLE_DIALOG)
+    field = named(dialog, "File name:", pyatspi.ROLE_TEXT)
+    name = os.path.basename(picture)
+    # As the path is typed, the dialog may move into the folder and keep only the name; or select
+    # a folder it matched on the way and open that folder instead of the picture, when the name
+    # alone then picks the picture.
+    for typed in (picture, name):
+        type_into(field, typed, shows=lambda shown: shown.endswith(name))
+        press(dialog, "Open")
+        if soon(lambda: find_named(app, "Open", pyatspi.ROLE_DIALOG) is None):
+            break
+    card = named(app, "2 " + name, pyatspi.ROLE_FRAME)
+    # Reading the picture has ended when the command can be given again.
+    adding = named(app, "Add receipts", pyatspi.ROLE_PUSH_BUTTON)
+    wait_for("the reading to end", lambda: adding.getState().contains(pyatspi.STATE_ENABLED))
+    return card
+
+
+def edit_and_remove(app, card):
+    """Edits the new card's vendor, then removes the card; the typed-in one stays."""
+    type_into(named(card, "Vendor", pyatspi.ROLE_TEXT), "Corner Bakery")
+    name = card.name
+    press(card, "Remove expense")
+    assert soon(lambda: find_named(app, name, pyatspi.ROLE_FRAME) is None), f"{name!r} stays after its removal"
+    named(app, "Expenses (1)", pyatspi.ROLE_LABEL)
+    named(app, "1 Typed in", pyatspi.ROLE_FRAME)
+
+
 def main(program):
     with tempfile.TemporaryDirectory() as data_home:
+        picture = os.path.join(data_home, "bakery receipt.png")
+        receipt_png(picture)
         first = start(program, data_home)
         try:
             app = application(first)
-            type_into(named(app, "Report number", pyatspi.ROLE_TEXT), "EXP-4242")
-            type_into(named(app, "Employee", pyatspi.ROLE_TEXT), "Amal Haddad")
+            fill_report(app)
+            type_one_in(app)
+            card = add_receipt(app, picture)
+            edit_and_remove(app, card)
             # The draft is written shortly after the last key press.
             named(app, "Draft saved on this device")
             press(app, "Save (Ctrl+S)")
@@ -124,12 +238,16 @@ def main(program):
             wait_for("the restored report number", lambda: text_of(number) == "EXP-4242")
             employee = named(app, "Employee", pyatspi.ROLE_TEXT)
             assert text_of(employee) == "Amal Haddad", text_of(employee)
+            card = named(app, "1 Typed in", pyatspi.ROLE_FRAME)
+            assert text_of(named(card, "Amount", pyatspi.ROLE_TEXT)) == "12.50"
+            assert label_after(app, "To reimburse") == "$12.50"
+            assert find_named(app, "2 bakery receipt.png", pyatspi.ROLE_FRAME) is None
             # The saved report is listed in the sheet.
             press(app, "Saved (Ctrl+O)")
             named(app, "EXP-4242 · Amal Haddad")
         finally:
             stop(again)
-    print("larkhaven through AT-SPI: typed, saved, restarted and found the draft")
+    print("larkhaven through AT-SPI: typed, added and removed a receipt, saved, restarted, found the draft")
 
 
 if __name__ == "__main__":

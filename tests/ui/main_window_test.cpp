@@ -2,7 +2,7 @@
 // reports sheet, the preview beside the editor, exporting from the preview and dropping receipts.
 #include "main_window.h"
 
-#include "desktop_color_scheme.h"
+#include "theme.h"
 #include "notice_area.h"
 #include "numbering.h"
 #include "pdf_preview_view.h"
