@@ -1,6 +1,6 @@
-// The screens with a report of 200 expenses in three currencies: larkhaven from process start to
-// its first frame with that report as the stored draft, and the longest stretch the UI thread
-// is held while the preview draws the report's pages again at a new width.
+// The screens, and a report of 200 expenses in three currencies: larkhaven from process start to
+// its first frame, empty and with that report as the stored draft, and the longest stretch the UI
+// thread is held while the preview draws the report's pages again at a new width.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -38,13 +38,20 @@ Report largeReport() {
     return report;
 }
 
-void StartToFirstFrameWith200Expenses(benchmark::State& state) {
+// larkhaven from process start to its first frame, with no stored draft (argument 0) or with
+// the 200-expense report as the stored draft (200): each iteration starts the real program, which
+// quits right after its first frame (LARKHAVEN_EXIT_AFTER_FIRST_FRAME), so the time also holds
+// its shutdown and is an upper bound. Offscreen by default; run under xvfb-run with
+// QT_QPA_PLATFORM=xcb for a real X server.
+void StartToFirstFrame(benchmark::State& state) {
     QTemporaryDir dataHome;
-    QDir(dataHome.path()).mkpath("claimwright");
-    QFile draft(dataHome.filePath("claimwright/draft.json"));
-    draft.open(QIODevice::WriteOnly);
-    draft.write(QByteArray::fromStdString(writeJsonText(toJson(largeReport()))));
-    draft.close();
+    if (state.range(0) > 0) {
+        QDir(dataHome.path()).mkpath("claimwright");
+        QFile draft(dataHome.filePath("claimwright/draft.json"));
+        draft.open(QIODevice::WriteOnly);
+        draft.write(QByteArray::fromStdString(writeJsonText(toJson(largeReport()))));
+        draft.close();
+    }
     auto environment = QProcessEnvironment::systemEnvironment();
     if (!environment.contains("QT_QPA_PLATFORM")) environment.insert("QT_QPA_PLATFORM", "offscreen");
     environment.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
@@ -60,7 +67,7 @@ void StartToFirstFrameWith200Expenses(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(StartToFirstFrameWith200Expenses)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(StartToFirstFrame)->Arg(0)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 // Each iteration widens or narrows the view by 40 and waits for the new pages. The resize with
 // its repaint (the old pages stretched) is timed on its own; from then on a 1 ms timer measures
