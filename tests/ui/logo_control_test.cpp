@@ -175,7 +175,8 @@ TEST_F(LogoControlTest, StaysUsableWhileBusyAndKeepsQuietOnceHidden) {
     dialogs.answers.push_back(file("animated.png", test::gifPicture()).toStdString());
     button(control, "Replace logo")->click();
     control.hide();
-    QTest::qWait(300);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs.reads == 1; }, 5000));
+    QTest::qWait(300);  // room for the refusal to come back from the worker
     EXPECT_EQ(dialogs.reads, 1);
     EXPECT_TRUE(notices.empty());
 }
