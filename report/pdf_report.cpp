@@ -23,36 +23,36 @@ namespace {
 using namespace pdf;
 
 namespace colour {
-constexpr Rgb accent = rgb(0x0E7490);
-constexpr Rgb ink = rgb(0x152931);
-constexpr Rgb slate = rgb(0x657184);
-constexpr Rgb muted = rgb(0x8A96A7);
-constexpr Rgb panel = rgb(0xF5F8FA);
-constexpr Rgb rule = rgb(0xE4E9EF);
+constexpr Rgb Accent = rgb(0x0E7490);
+constexpr Rgb Ink = rgb(0x152931);
+constexpr Rgb Slate = rgb(0x657184);
+constexpr Rgb Muted = rgb(0x8A96A7);
+constexpr Rgb Panel = rgb(0xF5F8FA);
+constexpr Rgb Rule = rgb(0xE4E9EF);
 }  // namespace colour
 
 namespace style {
-constexpr TextStyle title{Face::ExtraBold, 22, colour::accent};
-constexpr TextStyle reportNumber{Face::SemiBold, 10, colour::slate};
-constexpr TextStyle label{Face::ExtraBold, 6.5, colour::muted, 1.1, true};
-constexpr TextStyle headerValue{Face::SemiBold, 9.5, colour::ink};
-constexpr TextStyle tableTitle{Face::Bold, 7.5, colour::slate};
-constexpr TextStyle rowNumber{Face::Regular, 8.5, colour::slate};
-constexpr TextStyle cell{Face::Regular, 8.5, colour::ink};
-constexpr TextStyle converted{Face::SemiBold, 8.5, colour::ink};
-constexpr TextStyle categoryName{Face::Regular, 8.5, colour::ink};
-constexpr TextStyle categoryAmount{Face::SemiBold, 8.5, colour::ink};
-constexpr TextStyle rate{Face::Regular, 8, colour::slate};
-constexpr TextStyle totalsLabel{Face::Regular, 9, colour::ink};
-constexpr TextStyle totalAmount{Face::SemiBold, 9, colour::ink};
-constexpr TextStyle balanceLabel{Face::Bold, 10, colour::ink};
-constexpr TextStyle balanceAmount{Face::ExtraBold, 12, colour::accent};
-constexpr TextStyle notes{Face::Regular, 8.5, colour::slate};
-constexpr TextStyle signatureLabel{Face::Regular, 8, colour::slate};
-constexpr TextStyle signatureHint{Face::Regular, 7, colour::muted};
-constexpr TextStyle footer{Face::Regular, 7, colour::muted};
-constexpr TextStyle receiptsHeading{Face::ExtraBold, 14, colour::accent};
-constexpr TextStyle caption{Face::SemiBold, 8.5, colour::ink};
+constexpr TextStyle Title{Face::ExtraBold, 22, colour::Accent};
+constexpr TextStyle ReportNumber{Face::SemiBold, 10, colour::Slate};
+constexpr TextStyle Label{Face::ExtraBold, 6.5, colour::Muted, 1.1, true};
+constexpr TextStyle HeaderValue{Face::SemiBold, 9.5, colour::Ink};
+constexpr TextStyle TableTitle{Face::Bold, 7.5, colour::Slate};
+constexpr TextStyle RowNumber{Face::Regular, 8.5, colour::Slate};
+constexpr TextStyle Cell{Face::Regular, 8.5, colour::Ink};
+constexpr TextStyle Converted{Face::SemiBold, 8.5, colour::Ink};
+constexpr TextStyle CategoryName{Face::Regular, 8.5, colour::Ink};
+constexpr TextStyle CategoryAmount{Face::SemiBold, 8.5, colour::Ink};
+constexpr TextStyle Rate{Face::Regular, 8, colour::Slate};
+constexpr TextStyle TotalsLabel{Face::Regular, 9, colour::Ink};
+constexpr TextStyle TotalAmount{Face::SemiBold, 9, colour::Ink};
+constexpr TextStyle BalanceLabel{Face::Bold, 10, colour::Ink};
+constexpr TextStyle BalanceAmount{Face::ExtraBold, 12, colour::Accent};
+constexpr TextStyle Notes{Face::Regular, 8.5, colour::Slate};
+constexpr TextStyle SignatureLabel{Face::Regular, 8, colour::Slate};
+constexpr TextStyle SignatureHint{Face::Regular, 7, colour::Muted};
+constexpr TextStyle Footer{Face::Regular, 7, colour::Muted};
+constexpr TextStyle ReceiptsHeading{Face::ExtraBold, 14, colour::Accent};
+constexpr TextStyle Caption{Face::SemiBold, 8.5, colour::Ink};
 }  // namespace style
 
 constexpr PageFormat ReportPage{595.28, 841.89, 40, 40, 40, 44};
@@ -116,9 +116,9 @@ public:
 
     BlockPtr titleRow(const Report& report, const PictureSource& logo) const {
         auto titleColumn = std::make_unique<Column>();
-        titleColumn->add(text("Expense report", style::title))
+        titleColumn->add(text("Expense report", style::Title))
             .space(4)
-            .add(text(report.reportNumber, style::reportNumber));
+            .add(text(report.reportNumber, style::ReportNumber));
         auto row = std::make_unique<Row>(0, VAlign::Top);
         row->add(Width::share(1), std::move(titleColumn));
         if (logo.surface)
@@ -136,7 +136,7 @@ public:
             .add(Width::share(1), headerItem("Approver", valueOrDash(report.approver)));
         auto rows = std::make_unique<Column>();
         rows->add(std::move(first)).space(10).add(std::move(second));
-        return std::make_unique<Box>(BoxStyle{Edges::all(12), colour::panel, std::nullopt, 6},
+        return std::make_unique<Box>(BoxStyle{Edges::all(12), colour::Panel, std::nullopt, 6},
                                      std::move(rows));
     }
 
@@ -146,7 +146,7 @@ public:
         std::vector<std::unique_ptr<Text>> numbers;
         double numberWidth = NumberColumnWidth - 2 * CellPadding;
         for (std::size_t i = 0; i < facts.sorted.size(); ++i) {
-            numbers.push_back(text(std::to_string(i + 1), style::rowNumber));
+            numbers.push_back(text(std::to_string(i + 1), style::RowNumber));
             numbers.back()->keepOnOneLine();
             numberWidth = std::max(numberWidth, numbers.back()->naturalWidth());
         }
@@ -163,11 +163,11 @@ public:
             titles.push_back("In " + report.reportCurrency);
         }
         auto table = std::make_unique<Table>(
-            columns, TableStyle{CellPadding, colour::panel, colour::rule, 0.6});
+            columns, TableStyle{CellPadding, colour::Panel, colour::Rule, 0.6});
 
         std::vector<BlockPtr> titleRow;
         for (std::size_t c = 0; c < titles.size(); ++c)
-            titleRow.push_back(text(titles[c], style::tableTitle, columns[c].align));
+            titleRow.push_back(text(titles[c], style::TableTitle, columns[c].align));
         table->addRow(std::move(titleRow));
 
         for (std::size_t i = 0; i < facts.sorted.size(); ++i) {
@@ -176,15 +176,15 @@ public:
             if (const auto note = trim(expense.note); !note.empty()) vendor += "\n" + std::string(note);
             std::vector<BlockPtr> cells;
             cells.push_back(std::move(numbers[i]));
-            cells.push_back(text(expense.date.empty() ? "-" : displayDate(expense.date), style::cell));
-            cells.push_back(text(vendor, style::cell));
-            cells.push_back(text(expense.category, style::cell));
-            cells.push_back(text(formatMoney(roundedAmount(expense), expense.currency), style::cell,
+            cells.push_back(text(expense.date.empty() ? "-" : displayDate(expense.date), style::Cell));
+            cells.push_back(text(vendor, style::Cell));
+            cells.push_back(text(expense.category, style::Cell));
+            cells.push_back(text(formatMoney(roundedAmount(expense), expense.currency), style::Cell,
                                  Align::Right));
             if (facts.multiCurrency)
                 cells.push_back(text(formatMoney(convertedAmount(report, expense).value_or(0),
                                                  report.reportCurrency),
-                                     style::converted, Align::Right));
+                                     style::Converted, Align::Right));
             table->addRow(std::move(cells));
         }
         return table;
@@ -201,8 +201,8 @@ public:
     // kept with its first line.
     BlockPtr notes(std::string_view notes) const {
         auto heading = std::make_unique<Column>();
-        heading->add(text("Notes", style::label)).space(4);
-        auto paragraph = text(std::string(notes), style::notes, Align::Justify);
+        heading->add(text("Notes", style::Label)).space(4);
+        auto paragraph = text(std::string(notes), style::Notes, Align::Justify);
         paragraph->breakBetweenLines();
         return std::make_unique<Headed>(std::move(heading), std::move(paragraph));
     }
@@ -217,13 +217,13 @@ public:
     std::unique_ptr<Text> footer(const Report& report, int page, int pageCount) const {
         return text(report.reportNumber + " · page " + std::to_string(page) + " of " +
                         std::to_string(pageCount),
-                    style::footer, Align::Right);
+                    style::Footer, Align::Right);
     }
 
 private:
     BlockPtr headerItem(const char* label, const std::string& value) const {
         auto item = std::make_unique<Column>();
-        item->add(text(label, style::label)).space(3).add(text(value, style::headerValue));
+        item->add(text(label, style::Label)).space(3).add(text(value, style::HeaderValue));
         // Keeps a long value clear of the next column.
         return std::make_unique<Box>(BoxStyle{Edges{0, 0, 10, 0}, std::nullopt, std::nullopt, 0},
                                      std::move(item));
@@ -239,19 +239,19 @@ private:
 
     BlockPtr summaryColumn(const Report& report, const ReportFacts& facts) const {
         auto column = std::make_unique<Column>();
-        column->add(text("By category", style::label)).space(5);
+        column->add(text("By category", style::Label)).space(5);
         for (const auto& [category, amount] : categoryTotals(report)) {
-            column->add(line(category, style::categoryName,
-                             formatMoney(amount, report.reportCurrency), style::categoryAmount));
+            column->add(line(category, style::CategoryName,
+                             formatMoney(amount, report.reportCurrency), style::CategoryAmount));
             column->space(CategoryLineGap);
         }
         if (!facts.multiCurrency) return column;
 
         // Rate lines keep the pitch of the category lines, though their type is smaller.
-        const double rateGap = text("", style::categoryName)->height(-1) + CategoryLineGap -
-                               text("", style::rate)->height(-1);
+        const double rateGap = text("", style::CategoryName)->height(-1) + CategoryLineGap -
+                               text("", style::Rate)->height(-1);
 
-        column->space(8).add(text("Exchange rates used", style::label)).space(5);
+        column->space(8).add(text("Exchange rates used", style::Label)).space(5);
         std::set<std::string> foreign;
         for (const Expense* expense : facts.sorted)
             if (expense->currency != report.reportCurrency) foreign.insert(expense->currency);
@@ -261,7 +261,7 @@ private:
             const auto rate = rateFor(report, code);
             column->add(text("1 " + code + " = " + (rate ? shortestNumberText(*rate) : "-") + " " +
                                  report.reportCurrency,
-                             style::rate));
+                             style::Rate));
         }
         return column;
     }
@@ -271,29 +271,29 @@ private:
         const double advance = round2(parseAmount(report.advance));
         const double difference = balance(report);
         auto rows = std::make_unique<Column>();
-        rows->add(line("Total expenses", style::totalsLabel, formatMoney(total(report), currency),
-                       style::totalAmount));
+        rows->add(line("Total expenses", style::TotalsLabel, formatMoney(total(report), currency),
+                       style::TotalAmount));
         if (advance > 0) {
-            rows->space(4).add(line("Less advance received", style::totalsLabel,
-                                    "- " + formatMoney(advance, currency), style::totalsLabel));
+            rows->space(4).add(line("Less advance received", style::TotalsLabel,
+                                    "- " + formatMoney(advance, currency), style::TotalsLabel));
         }
-        rows->space(7).add(std::make_unique<Rule>(1, colour::rule)).space(7);
+        rows->space(7).add(std::make_unique<Rule>(1, colour::Rule)).space(7);
         rows->add(line(difference < 0 ? "Amount to return" : "Amount to reimburse",
-                       style::balanceLabel, formatMoney(std::fabs(difference), currency),
-                       style::balanceAmount));
-        return std::make_unique<Box>(BoxStyle{Edges::all(10), std::nullopt, colour::rule, 6},
+                       style::BalanceLabel, formatMoney(std::fabs(difference), currency),
+                       style::BalanceAmount));
+        return std::make_unique<Box>(BoxStyle{Edges::all(10), std::nullopt, colour::Rule, 6},
                                      std::move(rows));
     }
 
     BlockPtr signature(const std::string& label, std::string_view name) const {
         const std::string_view trimmed = trim(name);
         auto column = std::make_unique<Column>();
-        column->add(std::make_unique<Rule>(0.8, colour::ink))
+        column->add(std::make_unique<Rule>(0.8, colour::Ink))
             .space(4)
             .add(text(trimmed.empty() ? label : label + ": " + std::string(trimmed),
-                      style::signatureLabel))
+                      style::SignatureLabel))
             .space(2)
-            .add(text("Signature and date", style::signatureHint));
+            .add(text("Signature and date", style::SignatureHint));
         return column;
     }
 
@@ -316,14 +316,14 @@ void drawReceiptPage(const Canvas& canvas, const Composer& composer,
     const double width = page.contentWidth();
     double y = page.top;
     if (first) {
-        auto heading = composer.text("Receipts", style::receiptsHeading);
+        auto heading = composer.text("Receipts", style::ReceiptsHeading);
         heading->draw(canvas, page.left, y, width);
         y += heading->height(width) + 8;
     }
     // Half the page each, also for a lone last receipt: it is shown at the size of the others.
     const double share = (page.top + page.contentHeight() - y) / static_cast<double>(ReceiptsPerPage);
     for (const ReceiptEntry& entry : entries) {
-        auto caption = composer.text(captionOf(entry), style::caption);
+        auto caption = composer.text(captionOf(entry), style::Caption);
         const double captionHeight = caption->height(width);
         caption->draw(canvas, page.left, y, width);
         const double pictureHeight = share - 10 - captionHeight - 4;
