@@ -237,6 +237,7 @@ ReportEditor::ReportEditor(ReportController& controller, FileDialogs& dialogs,
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setWidget(content);
+    scroll_->setAccessibleName(translate(QStringLiteral("Expense reports from receipt photos")));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll_);

@@ -101,6 +101,7 @@ SavedReportsSheet::SavedReportsSheet(ReportController& controller, QWidget* wind
     contentLayout->addLayout(cards_);
     contentLayout->addStretch();
     scroller_->setWidget(content);
+    scroller_->setAccessibleName(translate("Saved on this device"));
     scroller_->setWidgetResizable(true);
     scroller_->setFrameShape(QFrame::NoFrame);
 

@@ -15,6 +15,7 @@
 #include "top_bar.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -307,6 +308,33 @@ TEST_F(DropTest, DroppedReceiptsAreReadLikePickedOnes) {
     ASSERT_TRUE(drop(many));
     EXPECT_TRUE(QTest::qWaitFor([&] { return notice() == "Choose up to 30 files at a time."; }, 3000));
     EXPECT_EQ(controller.report.items.size(), 1u);
+}
+
+}  // namespace
+}  // namespace cw
+
+namespace cw {
+namespace {
+
+// What assistive tools (AT-SPI) read as a control's name: every control a person can reach in the
+// window, wide and narrow, with the sample report's cards, the banners and the sheet, has one.
+TEST_F(MainWindowTest, EveryControlHasAnAccessibleName) {
+    controller.loadSample();
+    controller.report.items.front().needsReview = true;
+    controller.markChanged();
+    QMetaObject::invokeMethod(named(window, "Saved (Ctrl+O)"), "click");
+    for (const int width : {1280, 979}) {
+        window.resize(width, 720);
+        QCoreApplication::processEvents();
+        QStringList unnamed;
+        for (auto* widget : window.findChildren<QWidget*>()) {
+            if (!widget->isVisible() || widget->focusPolicy() == Qt::NoFocus) continue;
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+            if (accessible && accessible->text(QAccessible::Name).trimmed().isEmpty())
+                unnamed << QString::fromLatin1(widget->metaObject()->className()) + " " + widget->objectName();
+        }
+        EXPECT_TRUE(unnamed.isEmpty()) << width << ": " << unnamed.join(", ").toStdString();
+    }
 }
 
 }  // namespace
