@@ -23,14 +23,9 @@ namespace {
 inline constexpr int CurrencyChooserWidth = 96;
 inline constexpr int ReceiptNameLines = 2;
 
-QToolButton* iconButton(const char* symbol, const QString& tip) {
-    auto* button = new QToolButton;
+QToolButton* cardButton(const char* symbol, const QString& tip) {
+    auto* button = iconButton(symbol, tip, currentThemePalette().mutedText);
     button->setObjectName("iconButton");
-    button->setIcon(themedIcon(symbol, currentThemePalette().mutedText));
-    button->setIconSize(QSize(20, 20));
-    button->setToolTip(translate(tip));
-    button->setAccessibleName(translate(tip));
-    button->setAutoRaise(true);
     return button;
 }
 
@@ -50,8 +45,8 @@ ExpenseCard::ExpenseCard(ReportController& controller, QWidget* parent)
       number_(new QLabel),
       warningSymbol_(new QLabel),
       source_(new ElidedLabel(QString(), ReceiptNameLines)),
-      showReceipt_(iconButton("image", textKey("Show receipt"))),
-      remove_(iconButton("delete", textKey("Remove expense"))),
+      showReceipt_(cardButton("image", textKey("Show receipt"))),
+      remove_(cardButton("delete", textKey("Remove expense"))),
       warning_(new QLabel(translate("Please check: the receipt was hard to read."))),
       date_(new DateField(textKey("Date"))),
       vendor_(new TextField(textKey("Vendor"), int(NameLimit))),

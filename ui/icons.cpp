@@ -1,10 +1,12 @@
 #include "icons.h"
 
 #include "asset_bundle.h"
+#include "string_table.h"
 
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgRenderer>
+#include <QToolButton>
 
 #include <string>
 
@@ -28,6 +30,16 @@ QIcon themedIcon(std::string_view name, const QColor& color) {
         icon.addPixmap(pixmap);
     }
     return icon;
+}
+
+QToolButton* iconButton(std::string_view symbol, const QString& tip, const QColor& color) {
+    auto* button = new QToolButton;
+    button->setIcon(themedIcon(symbol, color));
+    button->setIconSize(QSize(20, 20));
+    button->setToolTip(translate(tip));
+    button->setAccessibleName(translate(tip));
+    button->setAutoRaise(true);
+    return button;
 }
 
 }  // namespace cw

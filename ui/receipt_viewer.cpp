@@ -14,19 +14,6 @@
 #include <QVBoxLayout>
 
 namespace cw {
-namespace {
-
-QToolButton* iconButton(const char* symbol, const QString& tip) {
-    auto* button = new QToolButton;
-    button->setIcon(themedIcon(symbol, currentThemePalette().text));
-    button->setIconSize(QSize(20, 20));
-    button->setToolTip(translate(tip));
-    button->setAccessibleName(translate(tip));
-    button->setAutoRaise(true);
-    return button;
-}
-
-}  // namespace
 
 ReceiptViewer::ReceiptViewer(const QByteArray& picture, QWidget* parent)
     // A popup: it takes all input while open and closes on a click anywhere outside it.
@@ -38,9 +25,9 @@ ReceiptViewer::ReceiptViewer(const QByteArray& picture, QWidget* parent)
     view_->setAccessibleName(translate("Receipt"));
     view_->setFocusPolicy(Qt::StrongFocus);
 
-    auto* zoomOut = iconButton("zoom_out", textKey("Zoom out"));
-    auto* zoomIn = iconButton("zoom_in", textKey("Zoom in"));
-    auto* close = iconButton("close", textKey("Close"));
+    auto* zoomOut = iconButton("zoom_out", textKey("Zoom out"), currentThemePalette().text);
+    auto* zoomIn = iconButton("zoom_in", textKey("Zoom in"), currentThemePalette().text);
+    auto* close = iconButton("close", textKey("Close"), currentThemePalette().text);
     connect(zoomOut, &QToolButton::clicked, this, [this] { view_->zoomBy(1 / 1.25); });
     connect(zoomIn, &QToolButton::clicked, this, [this] { view_->zoomBy(1.25); });
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
