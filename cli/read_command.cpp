@@ -20,18 +20,29 @@
 #include "intake.h"
 #include "report_file.h"
 #include "report_model.h"
+#include "vendor_memory_file.h"
 
 namespace cw::cli {
 namespace {
 
+constexpr const char* Usage =
+    "[--report REPORT.json] [--pictures DIR] [--memory FILE | --no-memory] FILE... | -";
+
 struct ReadArguments {
+    std::optional<std::string> memory;
     std::optional<std::string> report;
     std::optional<std::string> pictures;
     std::vector<std::string> files;
 };
 
-std::optional<ReadArguments> parseArguments(std::span<const std::string> args) {
+std::optional<ReadArguments> parseArguments(std::span<const std::string> given) {
+    std::vector<std::string> args(given.begin(), given.end());
     ReadArguments parsed;
+    try {
+        parsed.memory = takeMemoryOption(args);
+    } catch (const std::invalid_argument&) {
+        return std::nullopt;
+    }
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if ((arg == "--report" || arg == "--pictures") && i + 1 < args.size())
@@ -85,13 +96,23 @@ QCoro::Task<int> readReceipts(ReadArguments arguments, Report report) {
         co_return ExitCheckFailed;
     }
     const std::size_t fileCount = files.size();
+    // A memory that does not read leaves the receipts read as they are, as in the window.
+    VendorMemory memory;
+    if (arguments.memory) {
+        try {
+            memory = readVendorMemoryFile(*arguments.memory);
+        } catch (const std::exception& damaged) {
+            std::fprintf(stderr, "The vendor memory is not used: %s\n", userMessage(damaged).c_str());
+        }
+    }
 
     int added = 0;
     Pictures pictures;
     std::vector<std::string> problems;
     const ReceiptBatchTarget target{
         [&report] { return roomForExpenses(report); },
-        [&report, &pictures, &added](ReceiptLine line) {
+        [&report, &pictures, &added, &memory](ReceiptLine line) {
+            applyVendorMemory(memory, line.expense);
             if (line.picture) pictures.emplace_back(line.expense.id, std::move(*line.picture));
             report.items.push_back(std::move(line.expense));
             ++added;
@@ -129,7 +150,7 @@ QCoro::Task<int> readReceipts(ReadArguments arguments, Report report) {
 int runRead(std::span<const std::string> args) {
     const std::optional<ReadArguments> arguments = parseArguments(args);
     if (!arguments) {
-        std::fputs("usage: claimwright read [--report REPORT.json] [--pictures DIR] FILE... | -\n", stderr);
+        std::fprintf(stderr, "usage: claimwright read %s\n", Usage);
         return ExitUsage;
     }
     int argc = 1;
@@ -140,7 +161,7 @@ int runRead(std::span<const std::string> args) {
     return QCoro::waitFor(readReceipts(*arguments, std::move(report)));
 }
 
-const Registration reg{"read", "[--report REPORT.json] [--pictures DIR] FILE... | -", &runRead};
+const Registration reg{"read", Usage, &runRead};
 
 }  // namespace
 }  // namespace cw::cli

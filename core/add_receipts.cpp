@@ -47,6 +47,8 @@ QCoro::Task<int> addReceipts(AppController<Report>& controller, std::vector<Rece
 
     // A controller gone while a file is read takes no more: the batch ends at the next file.
     const auto alive = controller.alive();
+    co_await controller.vendors.load();
+    if (!alive) co_return 0;
     std::vector<std::string> problems;
     int added = 0;
     const ReceiptBatchTarget target{
@@ -54,6 +56,7 @@ QCoro::Task<int> addReceipts(AppController<Report>& controller, std::vector<Rece
         [&controller, &added, alive](ReceiptLine line) {
             if (!alive) return;
             if (line.picture) controller.receiptPictures[line.expense.id] = std::move(*line.picture);
+            controller.vendors.takeReading(line.expense);
             controller.report.items.push_back(std::move(line.expense));
             ++added;
         },

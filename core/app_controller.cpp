@@ -175,6 +175,7 @@ QCoro::Task<void> AppController<Doc>::saveDraft() {
     if (!alive) co_return;
     statusText = saved ? "Draft saved on this device" : "Could not save on this device";
     notify();
+    co_await vendors.learn(report);
 }
 
 template <class Doc>

@@ -24,6 +24,7 @@
 #include "lifetime.h"
 #include "product_settings.h"
 #include "report_fonts.h"
+#include "vendor_learning.h"
 
 namespace cw {
 
@@ -52,6 +53,8 @@ public:
     std::optional<ReportFonts> fonts;
     ReceiptPictures receiptPictures;
     std::string progressText;
+    // What the reader found for the lines read in this run, and what it learnt from corrections.
+    VendorLearning vendors{store};
 
     // Debounce intervals of the draft write and the preview rendering after the last edit.
     static constexpr int DraftDelayMs = 350;

@@ -135,7 +135,7 @@ TEST(ReadCommand, RefusesAPickAsTheDialogWould) {
     for (int i = 0; i < 31; ++i) thirtyOne << small;
     const QString fifo = dir.filePath("pipe.pdf");
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    const std::string Usage = "usage: claimwright read [--report REPORT.json] [--pictures DIR] FILE... | -\n";
+    const std::string Usage = "usage: claimwright read [--report REPORT.json] [--pictures DIR] [--memory FILE | --no-memory] FILE... | -\n";
     const struct {
         const char* what;
         QStringList arguments;

@@ -4,6 +4,7 @@
 
 #include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <string>
 
@@ -15,9 +16,14 @@ struct ToolOutcome {
     std::string err;
 };
 
-// `input` is given on standard input.
+// `input` is given on standard input. The tool's per-user data folder is one of the test
+// program's own, so what a person taught the reader on this machine never reaches a test.
 inline ToolOutcome runClaimwright(const QStringList& arguments, const QByteArray& input = {}) {
+    static const QTemporaryDir dataHome;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome.path());
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.start(CW_CLAIMWRIGHT, arguments);
     process.write(input);
     process.closeWriteChannel();

@@ -1,0 +1,28 @@
+// The vendor memory as the command-line tool finds it: the window's own file in the per-user data
+// folder, or the file named with --memory.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "vendor_memory.h"
+
+namespace cw::cli {
+
+// The window's memory: vendors.json in the program's folder of the per-user data folder.
+std::string defaultVendorMemoryFile();
+
+// Takes "--memory FILE" and "--no-memory" out of the arguments. The memory file to use, or none
+// for --no-memory; throws std::invalid_argument when --memory lacks its file or both are given.
+std::optional<std::string> takeMemoryOption(std::vector<std::string>& args);
+
+// The memory in the file; empty when there is no file. Throws std::runtime_error naming the file
+// when it exists but is not a vendor memory.
+VendorMemory readVendorMemoryFile(const std::string& path);
+
+// Writes the memory whole (beside itself, then renamed), creating the file's folder.
+void writeVendorMemoryFile(const std::string& path, const VendorMemory& memory);
+
+}  // namespace cw::cli
