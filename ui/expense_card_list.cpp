@@ -1,7 +1,9 @@
 #include "expense_card_list.h"
 
+#include "duplicates.h"
 #include "expense_editor.h"
 
+#include <QCryptographicHash>
 #include <QFocusEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -84,11 +86,33 @@ bool ExpenseCardList::sync() {
     return changed;
 }
 
+const std::string& ExpenseCardList::fingerprint(const std::string& expenseId) {
+    const auto known = fingerprints_.find(expenseId);
+    if (known != fingerprints_.end()) return known->second;
+    const auto picture = controller_.receiptPictures.find(expenseId);
+    std::string print;
+    if (picture != controller_.receiptPictures.end())
+        print = QCryptographicHash::hash(picture->second, QCryptographicHash::Sha256).toStdString();
+    return fingerprints_.emplace(expenseId, std::move(print)).first->second;
+}
+
+void ExpenseCardList::showMarks() {
+    const auto& items = controller_.report.items;
+    std::vector<std::string> prints;
+    prints.reserve(items.size());
+    for (const Expense& line : items) prints.push_back(fingerprint(line.id));
+    const auto marks = possibleDuplicates(items, prints);
+    for (std::size_t i = 0; i < places_.size() && i < marks.size(); ++i) {
+        if (places_[i].card) places_[i].card->showMarks(marks[i]);
+    }
+}
+
 ExpenseCard* ExpenseCardList::cardAt(int position) {
     auto& place = places_.at(static_cast<std::size_t>(position));
     if (place.card) return place.card;
     auto* card = new ExpenseCard(controller_);
     card->bind(position);
+    showMarks();
     // The card takes the blank's place in the form's tab order.
     QWidget* before = place.blank->previousInFocusChain();
     QWidget* after = place.blank->nextInFocusChain();

@@ -9,6 +9,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 class QScrollArea;
@@ -27,6 +29,9 @@ public:
 
     // One place per expense, every made card bound to its expense; true when places came or went.
     bool sync();
+    // Shows each made card's marks (a possible duplicate, a remembered vendor) as the report
+    // stands now; cheap enough for every keystroke.
+    void showMarks();
     // The focusable controls in form order: each made card's fields, each blank place once.
     QList<QWidget*> focusOrder() const;
     // Makes the cards whose places are in view.
@@ -41,12 +46,16 @@ private:
     };
 
     QWidget* makeBlank();
+    // A fingerprint of the expense's receipt picture, worked out once per expense; the picture
+    // is made from the file's bytes alone, so the same file gives the same picture.
+    const std::string& fingerprint(const std::string& expenseId);
 
     ReportController& controller_;
     QScrollArea& scroller_;
     QVBoxLayout* layout_;
     std::vector<Place> places_;
     int blankHeight_ = 0;
+    std::map<std::string, std::string> fingerprints_;
 };
 
 }  // namespace cw

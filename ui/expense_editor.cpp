@@ -48,6 +48,9 @@ ExpenseCard::ExpenseCard(ReportController& controller, QWidget* parent)
       showReceipt_(cardButton("image", textKey("Show receipt"))),
       remove_(cardButton("delete", textKey("Remove expense"))),
       warning_(new QLabel(translate("Please check: the receipt was hard to read."))),
+      markChecked_(new QPushButton(translate("Mark as checked"))),
+      duplicate_(new QLabel),
+      vendorNote_(new QLabel(translate("Vendor from your earlier correction"))),
       date_(new DateField(textKey("Date"))),
       vendor_(new TextField(textKey("Vendor"), int(NameLimit))),
       category_(new ChoiceField(textKey("Category"), Categories)),
@@ -60,6 +63,12 @@ ExpenseCard::ExpenseCard(ReportController& controller, QWidget* parent)
     source_->setObjectName("expenseSource");
     warning_->setObjectName("reviewWarning");
     warning_->setWordWrap(true);
+    markChecked_->setObjectName("outlinedButton");
+    markChecked_->setAccessibleName(markChecked_->text());
+    duplicate_->setObjectName("reviewWarning");
+    duplicate_->setWordWrap(true);
+    vendorNote_->setObjectName("hint");
+    vendorNote_->setWordWrap(true);
     warningSymbol_->setPixmap(themedIcon("warning", currentThemePalette().warning).pixmap(20, 20));
     warningSymbol_->setAccessibleName(translate("Please check: the receipt was hard to read."));
     currency_->setFixedWidth(CurrencyChooserWidth);
@@ -76,8 +85,14 @@ ExpenseCard::ExpenseCard(ReportController& controller, QWidget* parent)
     layout->setContentsMargins(12, 8, 12, 12);
     layout->setSpacing(8);
     layout->addLayout(header);
-    layout->addWidget(warning_);
+    auto* review = new QHBoxLayout;
+    review->setSpacing(8);
+    review->addWidget(warning_, 1);
+    review->addWidget(markChecked_);
+    layout->addLayout(review);
+    layout->addWidget(duplicate_);
     layout->addLayout(row(date_, 1, vendor_, 1));
+    layout->addWidget(vendorNote_);
     layout->addLayout(row(category_, 1, currency_, 0));
     layout->addLayout(row(amount_, 1, tax_, 1));
     layout->addWidget(note_);
@@ -106,6 +121,13 @@ ExpenseCard::ExpenseCard(ReportController& controller, QWidget* parent)
             controller_.markChanged();
         }
     };
+    // Checking the line by eye answers the review warning as picking its date does.
+    connect(markChecked_, &QPushButton::clicked, this, [this] {
+        if (auto* line = expense()) {
+            line->needsReview = false;
+            controller_.markChanged();
+        }
+    });
     connect(showReceipt_, &QToolButton::clicked, this, &ExpenseCard::showReceipt);
     // Removed at once and without asking; only this button removes a line.
     connect(remove_, &QToolButton::clicked, this, [this] {
@@ -124,6 +146,7 @@ void ExpenseCard::bind(int position) {
     setAccessibleName(QString::number(position + 1) + QLatin1Char(' ') + source);
     warningSymbol_->setVisible(line.needsReview);
     warning_->setVisible(line.needsReview);
+    markChecked_->setVisible(line.needsReview);
     showReceipt_->setVisible(controller_.receiptPictures.contains(line.id));
     date_->setValue(line.date);
     vendor_->setValue(line.vendor);
@@ -134,9 +157,20 @@ void ExpenseCard::bind(int position) {
     note_->setValue(line.note);
 }
 
+void ExpenseCard::showMarks(std::optional<std::size_t> duplicateOf) {
+    duplicate_->setVisible(duplicateOf.has_value());
+    if (duplicateOf) {
+        const QString text = translate(QStringLiteral("Possible duplicate of expense {n}"),
+                                       {{QStringLiteral("n"), qulonglong(*duplicateOf + 1)}});
+        if (duplicate_->text() != text) duplicate_->setText(text);
+    }
+    const Expense* line = expense();
+    vendorNote_->setVisible(line && controller_.vendors.vendorFromMemory(*line));
+}
+
 QList<QWidget*> ExpenseCard::focusOrder() const {
-    return {showReceipt_,    remove_,           date_->button(), vendor_->edit(), category_->combo(),
-            currency_->combo(), amount_->edit(), tax_->edit(),    note_->edit()};
+    return {showReceipt_,    remove_,           markChecked_,    date_->button(), vendor_->edit(),
+            category_->combo(), currency_->combo(), amount_->edit(), tax_->edit(),    note_->edit()};
 }
 
 Expense* ExpenseCard::expense() {

@@ -8,9 +8,12 @@
 
 #include <QFrame>
 
+#include <cstddef>
+#include <optional>
 #include <string>
 
 class QLabel;
+class QPushButton;
 class QToolButton;
 
 namespace cw {
@@ -31,6 +34,10 @@ public:
     void bind(int position);
 
     const std::string& expenseId() const { return expenseId_; }
+    // The marks worked out from the report as it stands: the earlier line this one may duplicate,
+    // and whether its vendor came from an earlier correction. Shown after every edit.
+    void showMarks(std::optional<std::size_t> duplicateOf);
+
     // The fields in form order, for the editor's tab order.
     QList<QWidget*> focusOrder() const;
 
@@ -50,6 +57,9 @@ private:
     QToolButton* showReceipt_;
     QToolButton* remove_;
     QLabel* warning_;
+    QPushButton* markChecked_;
+    QLabel* duplicate_;
+    QLabel* vendorNote_;
     DateField* date_;
     TextField* vendor_;
     ChoiceField* category_;

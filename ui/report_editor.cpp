@@ -287,6 +287,7 @@ void ReportEditor::redraw() {
     }
 
     // Derived values follow every keystroke.
+    cards_->showMarks();
     setTextIfChanged(expensesTitle_, translate(QStringLiteral("Expenses (%1)").arg(report.items.size())));
     const bool busy = controller_.busy;
     progressBlock_->setVisible(busy);

@@ -5,7 +5,9 @@
 #include "picture_view.h"
 #include "receipt_viewer.h"
 #include "calendar.h"
+#include "test_pdfs.h"
 #include "test_pictures.h"
+#include "add_receipts.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -119,6 +121,66 @@ TEST_F(CardTest, ReadReceiptsBecomeCardsThatWarnShowTheirPicturesAndGoWithTheirP
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items[0]->boundingRect().size().toSize(), expected.size());
     viewer->close();
+}
+
+// The marks follow the report as it stands: a receipt added twice, a vendor the reader learnt, a
+// warning answered by "Mark as checked".
+TEST_F(CardTest, CardsMarkADuplicateAndARememberedVendorAndAnswerTheWarningWhenChecked) {
+    const QByteArray invoice = test::textPdf({"LAKESIDE CONSULTING GMBH", "Invoice date 2024-05-02", "Total EUR 80.00"});
+    ASSERT_EQ(QCoro::waitFor(addReceipts(controller, {{"invoice.pdf", invoice}})), 1);
+    controller.report.items[0].vendor = "Lakeside Consulting";
+    QCoro::waitFor(controller.saveDraft());
+    ASSERT_EQ(QCoro::waitFor(addReceipts(controller, {{"again.pdf", invoice}})), 1);
+    settle();
+
+    const QString Duplicate = "Possible duplicate of expense 1";
+    const QString Remembered = "Vendor from your earlier correction";
+    auto shown = cards(*editor);
+    ASSERT_EQ(shown.size(), 2u);
+    const auto showsText = [](const ExpenseCard& card, const QString& text) {
+        for (auto* label : card.findChildren<QLabel*>())
+            if (label->text() == text && label->isVisibleTo(&card)) return true;
+        return false;
+    };
+    EXPECT_FALSE(showsText(*shown[0], Duplicate));
+    EXPECT_TRUE(showsText(*shown[1], Duplicate));
+    EXPECT_FALSE(showsText(*shown[0], Remembered));
+    EXPECT_TRUE(showsText(*shown[1], Remembered));
+    EXPECT_EQ(controller.report.items[1].vendor, "Lakeside Consulting");
+
+    // Another file with the same date, amount and currency is marked too, until its values differ.
+    const QByteArray other = test::textPdf({"Harbour Hotel", "Invoice date 2024-05-02", "Total EUR 80.00"});
+    ASSERT_EQ(QCoro::waitFor(addReceipts(controller, {{"hotel.pdf", other}})), 1);
+    settle();
+    ASSERT_EQ(cards(*editor).size(), 3u);
+    EXPECT_TRUE(showsText(*cards(*editor)[2], Duplicate));
+    QLineEdit* amount = named<QLineEdit>(*cards(*editor)[2], "Amount");
+    QTest::keyClick(amount, Qt::Key_End);
+    QTest::keyClick(amount, Qt::Key_Backspace);
+    QTest::keyClicks(amount, "1");
+    settle();
+    EXPECT_EQ(controller.report.items[2].amount, "80.01");
+    EXPECT_FALSE(showsText(*cards(*editor)[2], Duplicate));
+    QTest::keyClick(amount, Qt::Key_Backspace);
+    QTest::keyClicks(amount, "0");
+    settle();
+    EXPECT_TRUE(showsText(*cards(*editor)[2], Duplicate));
+
+    QTest::keyClicks(named<QLineEdit>(*cards(*editor)[1], "Vendor"), " AG");
+    settle();
+    EXPECT_FALSE(showsText(*cards(*editor)[1], Remembered));
+
+    controller.report.items[0].needsReview = true;
+    controller.markChanged();
+    settle();
+    EXPECT_TRUE(shows(*cards(*editor)[0], Warning));
+    auto* markChecked = named<QPushButton>(*cards(*editor)[0], "Mark as checked");
+    ASSERT_TRUE(markChecked);
+    markChecked->click();
+    settle();
+    EXPECT_FALSE(controller.report.items[0].needsReview);
+    EXPECT_FALSE(shows(*cards(*editor)[0], Warning));
+    EXPECT_FALSE(shows(*cards(*editor)[0], "Mark as checked"));
 }
 
 TEST_F(CardTest, ALineTypedInHasNoWarningNoPictureAndNoBareKeyRemovesIt) {
