@@ -27,8 +27,6 @@ public:
 
     // One place per expense, every made card bound to its expense; true when places came or went.
     bool sync();
-    // The focusable controls in form order: each made card's fields, each blank place once.
-    QList<QWidget*> focusOrder() const;
     // Makes the cards whose places are in view.
     void makeCardsInView();
     // The card at a position, made now if it was not yet.
