@@ -182,6 +182,19 @@ def turn_wheel(node, button, turns):
         time.sleep(0.05)
 
 
+def chooser(root, label):
+    """The chooser under its label. Under AT-SPI a chooser's name is the value it shows."""
+    def find():
+        labelled = False
+        for node in descendants(root):
+            if node.getRole() == pyatspi.ROLE_LABEL and node.name == label:
+                labelled = True
+            elif labelled and node.getRole() == pyatspi.ROLE_COMBO_BOX:
+                return node
+        return None
+    return wait_for(f"the chooser {label!r}", find)
+
+
 def scroll_over_choosers(app):
     """The wheel turned with the pointer over choosers that do not have the focus scrolls the form
     past them and changes nothing in the report."""
@@ -189,20 +202,28 @@ def scroll_over_choosers(app):
     form = wait_for("the scrolling form", lambda: next(
         (node for node in descendants(app) if node.name == title and node.getRole() != pyatspi.ROLE_LABEL), None))
     turn_wheel(form, WHEEL_UP, 20)
-    chooser = named(app, "Report currency", pyatspi.ROLE_COMBO_BOX)
-    wait_for("the form at its top", lambda: extents(chooser).y + extents(chooser).height
+    top = chooser(app, "Report currency")
+    wait_for("the form at its top", lambda: extents(top).y + extents(top).height
              <= extents(form).y + extents(form).height)
     card = named(app, "1 Typed in", pyatspi.ROLE_FRAME)
-    for name, root in (("Report currency", app), ("Category", card), ("Currency", card)):
-        chooser = named(root, name, pyatspi.ROLE_COMBO_BOX)
-        box, view = extents(chooser), extents(form)
+    scrolled = 0
+    for label, root in (("Report currency", app), ("Category", card), ("Currency", card)):
+        node = chooser(root, label)
+        value, box, view = node.name, extents(node), extents(form)
         if not view.y <= box.y + box.height // 2 <= view.y + view.height:
             continue  # scrolled out of view by the turns before
-        turn_wheel(chooser, WHEEL_DOWN, 2)
-        assert soon(lambda: extents(chooser).y < box.y), f"the form did not scroll over {name!r}"
-        assert label_after(app, "To reimburse") == "$12.50", f"the wheel over {name!r} changed the report"
-        assert find_named(app, "Other $12.50") is not None, f"the wheel over {name!r} changed a category"
-        assert not focused(chooser), f"the wheel gave {name!r} the focus"
+        turn_wheel(node, WHEEL_DOWN, 2)
+        assert soon(lambda: extents(node).y < box.y), f"the form did not scroll over {label!r}"
+        scrolled += 1
+        assert node.name == value, f"the wheel turned {label!r} from {value!r} to {node.name!r}"
+        assert not focused(node), f"the wheel gave {label!r} the focus"
+        assert label_after(app, "To reimburse") == "$12.50", f"the wheel over {label!r} changed the report"
+        assert find_named(app, "Other $12.50") is not None, f"the wheel over {label!r} changed a category"
+    assert scrolled, "no chooser was in view to turn the wheel over"
+    # Back to the top, where the steps after this one click into the report number.
+    turn_wheel(form, WHEEL_UP, 20)
+    wait_for("the form at its top", lambda: extents(top).y + extents(top).height
+             <= extents(form).y + extents(form).height)
 
 
 def receipt_png(path, width=240, height=120):
