@@ -144,13 +144,4 @@ void ExpenseCardList::makeCardsInView() {
     }
 }
 
-QList<QWidget*> ExpenseCardList::focusOrder() const {
-    QList<QWidget*> order;
-    for (const auto& place : places_) {
-        if (place.card) order << place.card->focusOrder();
-        else order << place.blank;
-    }
-    return order;
-}
-
 }  // namespace cw

@@ -32,8 +32,6 @@ public:
     // Shows each made card's marks (a possible duplicate, a remembered vendor) as the report
     // stands now; cheap enough for every keystroke.
     void showMarks();
-    // The focusable controls in form order: each made card's fields, each blank place once.
-    QList<QWidget*> focusOrder() const;
     // Makes the cards whose places are in view.
     void makeCardsInView();
     // The card at a position, made now if it was not yet.

@@ -4,6 +4,7 @@
 #include "date_field.h"
 #include "fitted_labels.h"
 #include "icons.h"
+#include "money.h"
 #include "receipt_viewer.h"
 #include "string_table.h"
 #include "text_field.h"
@@ -57,8 +58,11 @@ ExpenseCard::ExpenseCard(ReportController& controller, QWidget* parent)
       currency_(new ChoiceField(textKey("Currency"), Currencies)),
       amount_(new TextField(textKey("Amount"), int(MoneyTextLimit), TextField::Kind::Number)),
       tax_(new TextField(textKey("of which tax"), int(MoneyTextLimit), TextField::Kind::Number)),
-      note_(new TextField(textKey("Note (optional)"), int(NoteLimit))) {
+      note_(new TextField(textKey("Note (optional)"), int(NoteLimit))),
+      noRate_(new QLabel) {
     setObjectName("expenseCard");
+    noRate_->setObjectName("noRate");
+    noRate_->setWordWrap(true);
     number_->setObjectName("expenseNumber");
     source_->setObjectName("expenseSource");
     warning_->setObjectName("reviewWarning");
@@ -95,7 +99,10 @@ ExpenseCard::ExpenseCard(ReportController& controller, QWidget* parent)
     layout->addWidget(vendorNote_);
     layout->addLayout(row(category_, 1, currency_, 0));
     layout->addLayout(row(amount_, 1, tax_, 1));
+    layout->addWidget(noRate_);
     layout->addWidget(note_);
+    // A rate typed in the editor changes no revision: the line follows every change.
+    listener_ = controller_.addListener([this] { showRate(); });
 
     vendor_->onEdited = [this](const std::string& text) { editText(&Expense::vendor, text); };
     amount_->onEdited = [this](const std::string& text) { editText(&Expense::amount, text); };
@@ -155,6 +162,7 @@ void ExpenseCard::bind(int position) {
     amount_->setValue(line.amount);
     tax_->setValue(line.tax);
     note_->setValue(line.note);
+    showRate();
 }
 
 void ExpenseCard::showMarks(std::optional<std::size_t> duplicateOf) {
@@ -171,6 +179,19 @@ void ExpenseCard::showMarks(std::optional<std::size_t> duplicateOf) {
 QList<QWidget*> ExpenseCard::focusOrder() const {
     return {showReceipt_,    remove_,           markChecked_,    date_->button(), vendor_->edit(),
             category_->combo(), currency_->combo(), amount_->edit(), tax_->edit(),    note_->edit()};
+}
+
+ExpenseCard::~ExpenseCard() { controller_.removeListener(listener_); }
+
+void ExpenseCard::showRate() {
+    const Expense* line = expense();
+    const Report& report = controller_.report;
+    const bool missing = line && !rateFor(report, line->currency);
+    if (missing) {
+        const QString text = translate("No rate for {code} yet", {{QStringLiteral("code"), QString::fromStdString(line->currency)}});
+        if (noRate_->text() != text) noRate_->setText(text);
+    }
+    if (noRate_->isVisibleTo(this) != missing) noRate_->setVisible(missing);
 }
 
 Expense* ExpenseCard::expense() {

@@ -28,6 +28,7 @@ class ExpenseCard : public QFrame {
 
 public:
     explicit ExpenseCard(ReportController& controller, QWidget* parent = nullptr);
+    ~ExpenseCard() override;
 
     // Shows the expense at `position` of the report with the report's values, dropping whatever
     // the fields held.
@@ -46,6 +47,9 @@ private:
     Expense* expense();
     void editText(std::string Expense::*member, const std::string& text);
     void showReceipt();
+    // "No rate for EUR yet" where the converted amount would count, while the report has no rate
+    // for the expense's currency.
+    void showRate();
 
     ReportController& controller_;
     std::string expenseId_;
@@ -67,6 +71,8 @@ private:
     TextField* amount_;
     TextField* tax_;
     TextField* note_;
+    QLabel* noRate_;
+    int listener_ = 0;
 };
 
 }  // namespace cw

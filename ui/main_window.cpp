@@ -6,6 +6,7 @@
 #include "preview_pane.h"
 #include "report_editor.h"
 #include "saved_reports_sheet.h"
+#include "save_state.h"
 #include "shortcuts.h"
 #include "text_key.h"
 #include "top_bar.h"
@@ -19,6 +20,8 @@
 #include <QMimeData>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
 
 namespace cw {
 namespace {
@@ -52,12 +55,13 @@ MainWindow::MainWindow(ReportController& controller, const PluginRegistry& plugi
              QStringLiteral("Load sample")},
             {textKey(QStringLiteral("New")), [this] { controller_.newReport(); }, "note_add",
              QStringLiteral("New report"), NewReportKey},
-            {textKey(QStringLiteral("Save")), [this] { controller_.saveToHistory(false); }, "save",
+            {textKey(QStringLiteral("Save")), [this] { saveOnDevice(); }, "save",
              QStringLiteral("Save on this device"), SaveOnDeviceKey},
             {textKey(QStringLiteral("Saved")), [this] { openSavedReports(); }, "history",
              QStringLiteral("Saved reports"), SavedReportsKey},
         },
         content_);
+    topBar_->findChild<QWidget*>("saveStateSlot")->layout()->addWidget(new SaveState(controller));
     topBar_->findChild<QWidget*>("updateSlot")->layout()->addWidget(
         new UpdateButton(plugins, QString::fromStdString(controller.settings.slug), downloadBase()));
     topBar_->findChild<QWidget*>("languageSlot")->layout()->addWidget(new LanguageMenu(plugins));
@@ -94,6 +98,12 @@ MainWindow::MainWindow(ReportController& controller, const PluginRegistry& plugi
 MainWindow::~MainWindow() = default;
 
 void MainWindow::showNotice(const std::string& text) { notices_->showNotice(text); }
+
+void MainWindow::saveOnDevice() {
+    auto saving = controller_.saveToHistory(false);
+    // Its outcome shows at the bottom of the window too, wherever the form is scrolled.
+    QCoro::connect(std::move(saving), this, [this](bool) { showNotice(controller_.statusText); });
+}
 
 void MainWindow::openSavedReports() {
     if (sheet_) return;

@@ -38,6 +38,8 @@ public:
     bool isWide() const { return wide_; }
     // Shows the English text, translated, for four seconds at the bottom of the window.
     void showNotice(const std::string& text);
+    // The "Save" command: the report into the saved reports, with a notice of how it went.
+    void saveOnDevice();
     // The "Saved" command: the saved reports in a sheet over the window.
     void openSavedReports();
 

@@ -10,11 +10,13 @@
 #include "money.h"
 #include "notes_field.h"
 #include "banner.h"
+#include "reading_order.h"
 #include "string_table.h"
 #include "switching_row.h"
 #include "text_field.h"
 #include "text_key.h"
 #include "theme.h"
+#include "wheel_guard.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -107,6 +109,7 @@ ReportEditor::ReportEditor(ReportController& controller, FileDialogs& dialogs,
       scroll_(new QScrollArea),
       status_(new QLabel) {
     setObjectName("reportEditor");
+    guardWheelForChoosers();
     auto* content = new QWidget;
     content->setObjectName("editorContent");
 
@@ -202,6 +205,11 @@ ReportEditor::ReportEditor(ReportController& controller, FileDialogs& dialogs,
     balance->addWidget(balanceLabel_, 1);
     balance->addWidget(balanceAmount_, 0, Qt::AlignRight);
     totals->addLayout(balance);
+    // Beside the row's name, but made after its amount, so a screen reader reads the name, the
+    // amount, then the note.
+    rateMissing_ = new QLabel(translate("Rate missing"));
+    rateMissing_->setObjectName("rateMissing");
+    balance->insertWidget(1, rateMissing_);
     notes_ = new NotesField(textKey("Notes"), int(NotesLimit), NotesMinLines);
     notes_->onEdited = [this](const std::string& text) {
         controller_.report.notes = text;
@@ -245,6 +253,7 @@ ReportEditor::ReportEditor(ReportController& controller, FileDialogs& dialogs,
     rows_ = findChildren<SwitchingRow*>();
     listener_ = controller_.addListener([this] { redraw(); });
     redraw();
+    updateTabOrder();
 }
 
 ReportEditor::~ReportEditor() { controller_.removeListener(listener_); }
@@ -301,6 +310,11 @@ void ReportEditor::redraw() {
     missingRates_->setMessage(missing.empty() ? QString()
                                               : "Enter the exchange rate for " + joined(missing) + " to see the totals.");
     syncCategoryRows();
+    // The balance counts an expense without a rate as 0: the row says it is not final.
+    const bool incomplete = !missing.empty();
+    rateMissing_->setVisible(incomplete);
+    setStyleFlag(*balanceLabel_, "warning", incomplete);
+    setStyleFlag(*balanceAmount_, "warning", incomplete);
     const double owed = balance(report);
     setTextIfChanged(balanceLabel_, translate(owed >= 0 ? QStringLiteral("To reimburse") : QStringLiteral("To return")));
     setTextIfChanged(balanceAmount_, qs(formatMoney(std::fabs(owed), report.reportCurrency)));
@@ -387,21 +401,7 @@ void ReportEditor::syncCategoryRows() {
     }
 }
 
-void ReportEditor::updateTabOrder() {
-    QList<QWidget*> order;
-    for (const auto& [field, member] : textFields_) {
-        if (field == advance_) break;
-        order << field->edit();
-        if (member == &Report::purpose) {
-            for (const auto& [date, dateMember] : dateFields_) order << date->button();
-        }
-    }
-    order << reportCurrency_->combo() << addReceipts_ << typeOneIn_;
-    order << cards_->focusOrder();
-    for (const auto& [code, field] : rateFields_) order << field->edit();
-    order << advance_->edit() << notes_->edit() << savePdf_ << saveCsv_;
-    for (qsizetype i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
-}
+void ReportEditor::updateTabOrder() { chainTabOrder(readingOrder(*scroll_->widget())); }
 
 void ReportEditor::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);

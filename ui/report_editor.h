@@ -65,6 +65,7 @@ private:
     // One rate field per foreign currency; true when fields were added or removed.
     bool syncRateFields();
     void syncCategoryRows();
+    // Tab follows the form's reading order, whatever order its widgets were made in.
     void updateTabOrder();
     // Whether the editor is still on screen to show a notice.
     bool isShown() const;
@@ -105,6 +106,7 @@ private:
     std::vector<std::pair<QLabel*, QLabel*>> categoryRows_;
     QLabel* balanceLabel_ = nullptr;
     QLabel* balanceAmount_ = nullptr;
+    QLabel* rateMissing_ = nullptr;
     NotesField* notes_ = nullptr;
 
     Banner* problem_ = nullptr;

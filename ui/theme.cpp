@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QWidget>
 
 namespace cw {
 
@@ -140,6 +141,10 @@ QString styleSheet(const ThemePalette& p) {
             border-radius: 6px; background: @surface; color: @text; }
         #dateButton:focus { border: 2px solid @brand; }
         #balanceRow { font-weight: 800; font-size: 16px; }
+        #balanceRow[warning="true"], #rateMissing, #noRate { color: @warning; }
+        #rateMissing, #noRate { font-size: 12px; font-weight: 600; }
+        #saveState { color: @muted; font-size: 12px; padding: 0 8px; }
+        #saveState[failed="true"] { color: @danger; font-weight: 600; }
         #categoryRow QLabel { font-size: 14px; }
         #receiptViewer { background: @surface; border: 1px solid @border; border-radius: 12px; }
     )css");
@@ -163,6 +168,14 @@ QString styleSheet(const ThemePalette& p) {
     };
     for (const auto& [name, value] : values) css.replace(QLatin1String(name), value);
     return css;
+}
+
+void setStyleFlag(QWidget& widget, const char* flag, bool on) {
+    if (widget.property(flag).toBool() == on) return;
+    widget.setProperty(flag, on);
+    widget.style()->unpolish(&widget);
+    widget.style()->polish(&widget);
+    widget.update();
 }
 
 void applyTheme(ThemeMode mode) {

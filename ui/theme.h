@@ -6,6 +6,8 @@
 #include <QPalette>
 #include <QString>
 
+class QWidget;
+
 namespace cw {
 
 enum class ThemeMode { Light, Dark };
@@ -42,6 +44,10 @@ QPalette qtPalette(const ThemePalette& palette);
 
 // The application's one stylesheet for a theme.
 QString styleSheet(const ThemePalette& palette);
+
+// Sets a flag the stylesheet draws by (`#name[flag="true"]`, the warning colour of a balance that
+// leaves an expense out, the error colour of a failed save) and draws the widget again by it.
+void setStyleFlag(QWidget& widget, const char* flag, bool on);
 
 // Makes `mode` the theme of the whole application: Qt's palette, the one stylesheet and the
 // Fusion style it is drawn on.

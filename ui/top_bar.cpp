@@ -57,6 +57,7 @@ TopBar::TopBar(std::vector<TopBarCommand> commands, QWidget* keysFor, QWidget* p
     layout->addWidget(badge());
     layout->addSpacing(12);
     layout->addLayout(names, 1);
+    layout->addWidget(slot("saveStateSlot"));
     layout->addWidget(slot("updateSlot"));
     layout->addWidget(slot("languageSlot"));
 

@@ -1,6 +1,6 @@
 // The bar across the top of the window: the badge, the product's name and the commands, as
 // buttons in a wide window or as the rows of one "More" menu in a narrow one. Places are kept
-// for the Update button and the Language menu.
+// for the state of saving, the Update button and the Language menu.
 #pragma once
 
 #include <QFrame>

@@ -2,7 +2,8 @@
 """The real larkhaven under X, driven from outside through its accessibility interface (AT-SPI),
 as a screen reader or another assistive tool sees it: fields are found by their names, text is
 typed as key presses, buttons are pressed through their actions. A typed-in expense must show in
-the totals, a receipt picture added through the open dialog must become a card that can be
+the totals, the mouse wheel turned over choosers must scroll the form and leave the report as
+it was, a receipt picture added through the open dialog must become a card that can be
 edited and removed, and after a restart the draft must come back.
 
 Run inside an X server and a private D-Bus session:
@@ -166,6 +167,65 @@ def type_one_in(app):
     named(app, "Other $12.50")
 
 
+WHEEL_UP, WHEEL_DOWN = "b4c", "b5c"  # the wheel's turns are buttons 4 and 5 under X
+
+
+def extents(node):
+    return node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+
+
+def turn_wheel(node, button, turns):
+    """Real turns of the wheel with the pointer over the middle of the node."""
+    box = extents(node)
+    for _ in range(turns):
+        pyatspi.Registry.generateMouseEvent(box.x + box.width // 2, box.y + box.height // 2, button)
+        time.sleep(0.05)
+
+
+def chooser(root, label):
+    """The chooser under its label. Under AT-SPI a chooser's name is the value it shows."""
+    def find():
+        labelled = False
+        for node in descendants(root):
+            if node.getRole() == pyatspi.ROLE_LABEL and node.name == label:
+                labelled = True
+            elif labelled and node.getRole() == pyatspi.ROLE_COMBO_BOX:
+                return node
+        return None
+    return wait_for(f"the chooser {label!r}", find)
+
+
+def scroll_over_choosers(app):
+    """The wheel turned with the pointer over choosers that do not have the focus scrolls the form
+    past them and changes nothing in the report."""
+    title = "Expense reports from receipt photos"
+    form = wait_for("the scrolling form", lambda: next(
+        (node for node in descendants(app) if node.name == title and node.getRole() != pyatspi.ROLE_LABEL), None))
+    turn_wheel(form, WHEEL_UP, 20)
+    top = chooser(app, "Report currency")
+    wait_for("the form at its top", lambda: extents(top).y + extents(top).height
+             <= extents(form).y + extents(form).height)
+    card = named(app, "1 Typed in", pyatspi.ROLE_FRAME)
+    scrolled = 0
+    for label, root in (("Report currency", app), ("Category", card), ("Currency", card)):
+        node = chooser(root, label)
+        value, box, view = node.name, extents(node), extents(form)
+        if not view.y <= box.y + box.height // 2 <= view.y + view.height:
+            continue  # scrolled out of view by the turns before
+        turn_wheel(node, WHEEL_DOWN, 2)
+        assert soon(lambda: extents(node).y < box.y), f"the form did not scroll over {label!r}"
+        scrolled += 1
+        assert node.name == value, f"the wheel turned {label!r} from {value!r} to {node.name!r}"
+        assert not focused(node), f"the wheel gave {label!r} the focus"
+        assert label_after(app, "To reimburse") == "$12.50", f"the wheel over {label!r} changed the report"
+        assert find_named(app, "Other $12.50") is not None, f"the wheel over {label!r} changed a category"
+    assert scrolled, "no chooser was in view to turn the wheel over"
+    # Back to the top, where the steps after this one click into the report number.
+    turn_wheel(form, WHEEL_UP, 20)
+    wait_for("the form at its top", lambda: extents(top).y + extents(top).height
+             <= extents(form).y + extents(form).height)
+
+
 def receipt_png(path, width=240, height=120):
     """A white picture with black bars, written as a PNG: enough for the intake to make a card."""
     rows = b"".join(
@@ -222,6 +282,7 @@ def main(program):
             app = application(first)
             fill_report(app)
             type_one_in(app)
+            scroll_over_choosers(app)
             card = add_receipt(app, picture)
             edit_and_remove(app, card)
             # The draft is written shortly after the last key press.
@@ -247,7 +308,8 @@ def main(program):
             named(app, "EXP-4242 · Amal Haddad")
         finally:
             stop(again)
-    print("larkhaven through AT-SPI: typed, added and removed a receipt, saved, restarted, found the draft")
+    print("larkhaven through AT-SPI: typed, scrolled over choosers, added and removed a receipt, saved, "
+          "restarted, found the draft")
 
 
 if __name__ == "__main__":

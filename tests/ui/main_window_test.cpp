@@ -10,26 +10,34 @@
 #include "report_editor.h"
 #include "report_settings.h"
 #include "saved_reports_sheet.h"
+#include "save_state.h"
 #include "screen_test_support.h"
 #include "test_pdfs.h"
 #include "top_bar.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTime>
 #include <QToolButton>
 #include <QUrl>
 
 #include <qcoro/qcorotask.h>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace cw {
 namespace {
@@ -335,6 +343,100 @@ TEST_F(MainWindowTest, EveryControlHasAnAccessibleName) {
         }
         EXPECT_TRUE(unnamed.isEmpty()) << width << ": " << unnamed.join(", ").toStdString();
     }
+}
+
+}  // namespace
+}  // namespace cw
+
+namespace cw {
+namespace {
+
+// Tab from the report number walks the whole form in the order it reads, wide and narrow, after a
+// new revision ("Sample") has rebuilt the cards and the rate fields.
+TEST_F(MainWindowTest, TabVisitsTheFormInReadingOrder) {
+    QStringList expected{"Report number", "Employee", "Department", "Approver", "Purpose", "From", "To",
+                         "Report currency", "Add logo", "Add receipts", "Type one in"};
+    for (int card = 0; card < 5; ++card) {
+        expected << "Remove expense" << "Date" << "Vendor" << "Category" << "Currency" << "Amount" << "of which tax"
+                 << "Note (optional)";
+    }
+    expected << "1 AED = ? USD" << "1 PKR = ? USD" << "Advance already received (USD)" << "Notes"
+             << "Save PDF report" << "Save spreadsheet (CSV)";
+
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    controller.loadSample();
+    for (const int width : {1280, 979}) {
+        window.resize(width, 720);
+        QCoreApplication::processEvents();
+        auto* first = named<QWidget>(window.editor(), "Report number");
+        ASSERT_TRUE(first);
+        first->setFocus(Qt::TabFocusReason);
+        QStringList visited{QApplication::focusWidget()->accessibleName()};
+        while (visited.size() < expected.size() + 1 && visited.back() != expected.back()) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCoreApplication::processEvents();
+            visited << QApplication::focusWidget()->accessibleName();
+        }
+        EXPECT_EQ(visited, expected) << width;
+    }
+}
+
+}  // namespace
+}  // namespace cw
+
+namespace cw {
+namespace {
+
+// The top bar keeps the state of saving in sight: "Saving…" while an edit waits, "Saved" with the
+// time of the write, and a failed write in the error colour until a write succeeds; Ctrl+S answers
+// with a notice however far down the form is scrolled.
+TEST_F(MainWindowTest, TheTopBarShowsTheStateOfSavingAndCtrlSAnswersAnywhere) {
+    auto* state = window.findChild<SaveState*>();
+    ASSERT_TRUE(state);
+    EXPECT_TRUE(window.findChild<QWidget*>("topBar")->isAncestorOf(state));
+    const auto colour = [&] { return state->palette().color(QPalette::WindowText); };
+    const auto saved = [&](QTime before) {
+        // The minute may turn while the write runs.
+        const QString text = state->text();
+        for (const QTime time : {before, QTime::currentTime()}) {
+            if (text == "Saved " + QLocale().toString(time, QLocale::ShortFormat)) return true;
+        }
+        return false;
+    };
+
+    controller.report.employee = "Amal Haddad";
+    controller.scheduleSave();
+    EXPECT_EQ(state->text(), "Saving…");
+    QTime before = QTime::currentTime();
+    settle();
+    EXPECT_TRUE(saved(before)) << state->text().toStdString();
+    EXPECT_FALSE(state->failed());
+
+    const auto folder = std::filesystem::path(storeRoot.path().toStdString()) / "claimwright";
+    std::filesystem::create_directories(folder / "draft.json.tmp");  // the draft can no longer be written
+    controller.scheduleSave();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.statusText == "Could not save on this device"; }, 3000));
+    EXPECT_EQ(state->text(), "Could not save on this device");
+    EXPECT_EQ(colour(), currentThemePalette().danger);
+    controller.scheduleSave();  // trying again keeps the failure in sight
+    EXPECT_EQ(state->text(), "Could not save on this device");
+    std::filesystem::remove_all(folder / "draft.json.tmp");
+    before = QTime::currentTime();
+    settle();
+    EXPECT_TRUE(saved(before)) << state->text().toStdString();
+    EXPECT_EQ(colour(), currentThemePalette().mutedText);
+
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    controller.loadSample();
+    QCoreApplication::processEvents();
+    auto* bar = window.editor().scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    before = QTime::currentTime();
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notice() == "Report saved on this device."; }, 3000));
+    EXPECT_TRUE(saved(before)) << state->text().toStdString();
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include "editor_fixture.h"
 #include "expense_card_list.h"
 #include "expense_editor.h"
+#include "reading_order.h"
+#include "theme.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -191,6 +193,37 @@ TEST_F(EditorTest, RatesAndTheirBannerFollowTheExpensesCurrencies) {
     EXPECT_TRUE(field("Advance already received (PKR)"));
 }
 
+// While a rate is missing the balance keeps its figure, with the expense counted as 0, but the row
+// is drawn in the warning colour with "Rate missing" beside it, and the expense's card says which
+// rate it waits for; a typed rate clears all three at once.
+TEST_F(EditorTest, ABalanceThatLeavesAnExpenseOutSaysSo) {
+    applyTheme(ThemeMode::Light);
+    controller.addExpense();
+    controller.addExpense();
+    controller.report.items[0].amount = "10";
+    controller.report.items[1].amount = "20";
+    controller.report.items[1].currency = "EUR";
+    controller.markChanged();
+    settle();
+    const auto cards = editor->findChildren<ExpenseCard*>();
+    ASSERT_EQ(cards.size(), 2);
+    const auto warned = [&] {
+        QStringList shown = shownTexts(*editor, "rateMissing") + shownTexts(*editor, "noRate");
+        for (auto* label : editor->findChildren<QLabel*>("balanceRow")) {
+            if (label->palette().color(QPalette::WindowText) == currentThemePalette().warning) shown << label->text();
+        }
+        return shown;
+    };
+    EXPECT_EQ(shownTexts(*editor, "balanceRow"), (QStringList{"To reimburse", "$10.00"}));
+    EXPECT_EQ(warned(), (QStringList{"Rate missing", "No rate for EUR yet", "To reimburse", "$10.00"}));
+    for (auto* line : editor->findChildren<QLabel*>("noRate"))
+        EXPECT_EQ(line->isVisibleTo(editor.get()), cards[1]->isAncestorOf(line));
+
+    QTest::keyClicks(field("1 EUR = ? USD"), "1.5");
+    EXPECT_EQ(shownTexts(*editor, "balanceRow"), (QStringList{"To reimburse", "$40.00"}));
+    EXPECT_TRUE(warned().isEmpty()) << warned().join(", ").toStdString();
+}
+
 TEST_F(EditorTest, TypeOneInStopsAtTwoHundredExpensesWithABanner) {
     for (int i = 0; i < 199; ++i) controller.report.items.push_back(makeExpense("2026-01-02", "USD"));
     controller.markChanged();
@@ -210,7 +243,7 @@ TEST_F(EditorTest, TypeOneInStopsAtTwoHundredExpensesWithABanner) {
     bar->setValue(bar->maximum() / 2);
     settle();
     QWidget* blank = nullptr;
-    for (auto* place : editor->cards()->focusOrder()) {
+    for (auto* place : readingOrder(*editor->cards())) {
         if (!dynamic_cast<ExpenseCard*>(place->parentWidget()) && place->focusPolicy() == Qt::TabFocus) blank = place;
     }
     ASSERT_TRUE(blank);
