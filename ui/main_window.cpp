@@ -52,7 +52,12 @@ MainWindow::MainWindow(ReportController& controller, const PluginRegistry& plugi
              QStringLiteral("Load sample")},
             {textKey(QStringLiteral("New")), [this] { controller_.newReport(); }, "note_add",
              QStringLiteral("New report"), NewReportKey},
-            {textKey(QStringLiteral("Save")), [this] { controller_.saveToHistory(false); }, "save",
+            {textKey(QStringLiteral("Save")),
+             [this] {
+                 editor_->finishNumbers();
+                 controller_.saveToHistory(false);
+             },
+             "save",
              QStringLiteral("Save on this device"), SaveOnDeviceKey},
             {textKey(QStringLiteral("Saved")), [this] { openSavedReports(); }, "history",
              QStringLiteral("Saved reports"), SavedReportsKey},
@@ -116,7 +121,7 @@ void MainWindow::setWide(bool wide) {
     divider_->setVisible(wide);
     if (wide) {
         editor_->setFixedWidth(EditorColumnWidth);
-        previewPane_ = new PreviewPane(controller_, dialogs_, notice_);
+        previewPane_ = new PreviewPane(controller_, [this] { editor_->exportPdf(); });
         body_->addWidget(previewPane_, 1);
     } else {
         editor_->setMinimumWidth(0);
