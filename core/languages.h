@@ -3,6 +3,7 @@
 #pragma once
 
 #include "string_table.h"
+#include "typed_number.h"
 
 #include <QObject>
 #include <QString>
@@ -20,6 +21,8 @@ struct LanguageOption {
     QString code;  // two lower-case letters
     QString name;  // in the language itself, as the menu shows it
     bool rightToLeft = false;
+    // How the language writes the decimal mark; it decides how a typed "1,234" is read.
+    DecimalMark decimalMark = DecimalMark::Point;
 };
 
 // The secure-store key that remembers the language the user chose.

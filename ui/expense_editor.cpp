@@ -194,6 +194,14 @@ void ExpenseCard::showRate() {
     if (noRate_->isVisibleTo(this) != missing) noRate_->setVisible(missing);
 }
 
+QWidget* ExpenseCard::problemControl(ProblemPlace::Field field) const {
+    switch (field) {
+        case ProblemPlace::Field::ExpenseDate: return date_->button();
+        case ProblemPlace::Field::ExpenseTax: return tax_->edit();
+        default: return amount_->edit();
+    }
+}
+
 Expense* ExpenseCard::expense() {
     auto& items = controller_.report.items;
     if (position_ < static_cast<int>(items.size()) && items[static_cast<std::size_t>(position_)].id == expenseId_)

@@ -4,6 +4,7 @@
 // report editor binds it afresh whenever the report's revision changes.
 #pragma once
 
+#include "report_check.h"
 #include "report_controller.h"
 
 #include <QFrame>
@@ -41,6 +42,8 @@ public:
 
     // The fields in form order, for the editor's tab order.
     QList<QWidget*> focusOrder() const;
+    // The control of the expense field a problem of the export check names (amount, date, tax).
+    QWidget* problemControl(ProblemPlace::Field field) const;
 
 private:
     // The bound expense in the current report, found by its id when lines moved.

@@ -100,6 +100,7 @@ MainWindow::~MainWindow() = default;
 void MainWindow::showNotice(const std::string& text) { notices_->showNotice(text); }
 
 void MainWindow::saveOnDevice() {
+    editor_->finishNumbers();
     auto saving = controller_.saveToHistory(false);
     // Its outcome shows at the bottom of the window too, wherever the form is scrolled.
     QCoro::connect(std::move(saving), this, [this](bool) { showNotice(controller_.statusText); });
@@ -126,7 +127,7 @@ void MainWindow::setWide(bool wide) {
     divider_->setVisible(wide);
     if (wide) {
         editor_->setFixedWidth(EditorColumnWidth);
-        previewPane_ = new PreviewPane(controller_, dialogs_, notice_);
+        previewPane_ = new PreviewPane(controller_, [this] { editor_->exportPdf(); });
         body_->addWidget(previewPane_, 1);
     } else {
         editor_->setMinimumWidth(0);

@@ -1,7 +1,6 @@
 #include "preview_pane.h"
 
 #include "banner.h"
-#include "export_delivery.h"
 #include "icons.h"
 #include "pdf_preview_view.h"
 #include "shortcuts.h"
@@ -14,8 +13,7 @@
 
 namespace cw {
 
-PreviewPane::PreviewPane(ReportController& controller, FileDialogs& dialogs, ShowNotice showNotice,
-                         QWidget* parent)
+PreviewPane::PreviewPane(ReportController& controller, std::function<void()> exportPdf, QWidget* parent)
     : QWidget(parent), controller_(controller),
       exportButton_(new QPushButton(themedIcon("picture_as_pdf", Qt::white), translate("Export PDF"))),
       problem_(new Banner(Banner::Kind::Danger)),
@@ -26,9 +24,7 @@ PreviewPane::PreviewPane(ReportController& controller, FileDialogs& dialogs, Sho
     exportButton_->setObjectName("filledButton");
     exportButton_->setToolTip(withShortcut(exportButton_->text(), ExportPdfKey));
     exportButton_->setAccessibleName(exportButton_->text());
-    connect(exportButton_, &QPushButton::clicked, this, [this, &dialogs, showNotice] {
-        exportPdf(controller_, dialogs, actionScreenFor(this, showNotice));
-    });
+    connect(exportButton_, &QPushButton::clicked, this, std::move(exportPdf));
     waiting_->setObjectName("previewWaiting");
     waiting_->setAlignment(Qt::AlignCenter);
 

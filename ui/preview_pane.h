@@ -3,9 +3,10 @@
 #pragma once
 
 #include "report_controller.h"
-#include "screen_actions.h"
 
 #include <QWidget>
+
+#include <functional>
 
 class QLabel;
 class QPushButton;
@@ -13,13 +14,12 @@ class QPushButton;
 namespace cw {
 
 class Banner;
-class FileDialogs;
 class PdfPreviewView;
 
 class PreviewPane : public QWidget {
 public:
-    PreviewPane(ReportController& controller, FileDialogs& dialogs, ShowNotice showNotice,
-                QWidget* parent = nullptr);
+    // exportPdf is the window's one PDF export, the same as the editor's button and Ctrl+E.
+    PreviewPane(ReportController& controller, std::function<void()> exportPdf, QWidget* parent = nullptr);
     ~PreviewPane() override;
 
     PdfPreviewView& view() const { return *view_; }

@@ -4,6 +4,7 @@
 #include "choice_field.h"
 #include "date_field.h"
 #include "expense_card_list.h"
+#include "expense_editor.h"
 #include "export_delivery.h"
 #include "icons.h"
 #include "logo_control.h"
@@ -18,6 +19,7 @@
 #include "theme.h"
 #include "wheel_guard.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -184,8 +186,8 @@ ReportEditor::ReportEditor(ReportController& controller, FileDialogs& dialogs,
     // Totals
     QVBoxLayout* totals = nullptr;
     auto* totalsSection = section(textKey("Totals"), totals);
-    advance_ = boundField(textKey("Advance already received ({cur})"), int(MoneyTextLimit), &Report::advance);
-    advance_->edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    advance_ = boundField(textKey("Advance already received ({cur})"), int(MoneyTextLimit), &Report::advance,
+                          TextField::Kind::Number);
     totals->addWidget(advance_);
     missingRates_ = new Banner(Banner::Kind::Danger);
     totals->addWidget(missingRates_);
@@ -258,8 +260,9 @@ ReportEditor::ReportEditor(ReportController& controller, FileDialogs& dialogs,
 
 ReportEditor::~ReportEditor() { controller_.removeListener(listener_); }
 
-TextField* ReportEditor::boundField(const QString& label, int maxLength, std::string Report::*member) {
-    auto* field = new TextField(label, maxLength);
+TextField* ReportEditor::boundField(const QString& label, int maxLength, std::string Report::*member,
+                                    TextField::Kind kind) {
+    auto* field = new TextField(label, maxLength, kind);
     field->onEdited = [this, member](const std::string& text) {
         controller_.report.*member = text;
         controller_.scheduleSave();
@@ -319,6 +322,7 @@ void ReportEditor::redraw() {
     setTextIfChanged(balanceLabel_, translate(owed >= 0 ? QStringLiteral("To reimburse") : QStringLiteral("To return")));
     setTextIfChanged(balanceAmount_, qs(formatMoney(std::fabs(owed), report.reportCurrency)));
     problem_->setMessage(controller_.errorText ? qs(*controller_.errorText) : QString());
+    outline_.follow(report, controller_.revision);
 
     if (structureChanged) updateTabOrder();
 }
@@ -438,12 +442,61 @@ void ReportEditor::addReceipts() {
 
 void ReportEditor::exportPdf() {
     if (controller_.busy) return;
+    finishNumbers();
+    // The check runs before the export first waits, so its result is known on return.
     cw::exportPdf(controller_, dialogs_, actionScreen());
+    pointAtProblem();
 }
 
 void ReportEditor::exportCsv() {
     if (controller_.busy) return;
+    finishNumbers();
     cw::exportCsv(controller_, dialogs_, actionScreen());
+    pointAtProblem();
+}
+
+void ReportEditor::finishNumbers() {
+    for (auto* field : findChildren<TextField*>()) field->finishNumber();
+}
+
+void ReportEditor::pointAtProblem() {
+    outline_.clear();
+    const auto place = controller_.errorText ? problemPlace(controller_.report) : std::nullopt;
+    if (!place) return;
+    using Field = ProblemPlace::Field;
+    QList<QWidget*> controls;
+    switch (place->field) {
+        case Field::Employee:
+            for (const auto& [field, member] : textFields_) {
+                if (member == &Report::employee) controls << field->edit();
+            }
+            break;
+        case Field::Expenses: break;
+        case Field::ExpenseAmount:
+        case Field::ExpenseDate:
+        case Field::ExpenseTax:
+            if (auto* card = cards_->cardAt(int(place->expense))) controls << card->problemControl(place->field);
+            break;
+        case Field::Rate:
+            if (const auto found = rateFields_.find(place->currency); found != rateFields_.end())
+                controls << found->second->edit();
+            break;
+        case Field::Period:
+            // From first: the fields may have been made in either order.
+            for (auto end : {&Report::periodFrom, &Report::periodTo}) {
+                for (const auto& [field, member] : dateFields_) {
+                    if (member == end) controls << field->button();
+                }
+            }
+            break;
+    }
+    // No expenses: the way to add one is the place to go; it is a button, not a field to outline.
+    QWidget* target = controls.isEmpty() ? addReceipts_ : controls.front();
+    outline_.show(controls, controller_.report, *place, controller_.revision);
+    // A card made just now is laid out before the view scrolls to its field.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    scroll_->ensureWidgetVisible(target, 0, 48);
+    target->setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace cw

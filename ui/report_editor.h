@@ -8,7 +8,9 @@
 
 #include "action_screen.h"
 #include "file_dialogs.h"
+#include "problem_outline.h"
 #include "report_controller.h"
+#include "text_field.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -34,7 +36,6 @@ class ExpenseCardList;
 class NotesField;
 class Banner;
 class SwitchingRow;
-class TextField;
 
 class ReportEditor : public QWidget {
     Q_OBJECT
@@ -50,6 +51,9 @@ public:
     void addReceipts();
     void exportPdf();
     void exportCsv();
+    // Every number field the user left while typing takes the stored form of its number, so a
+    // save or an export reads what the user meant.
+    void finishNumbers();
 
     QScrollArea* scrollArea() const { return scroll_; }
     ExpenseCardList* cards() const { return cards_; }
@@ -67,12 +71,16 @@ private:
     void syncCategoryRows();
     // Tab follows the form's reading order, whatever order its widgets were made in.
     void updateTabOrder();
+    // After a failed export check: scrolls to the field the problem names, outlines it and gives
+    // it the keyboard focus.
+    void pointAtProblem();
     // Whether the editor is still on screen to show a notice.
     bool isShown() const;
     // This editor as the actions it starts see it: their notices are dropped once it is gone.
     ActionScreen actionScreen();
 
-    TextField* boundField(const QString& label, int maxLength, std::string Report::*member);
+    TextField* boundField(const QString& label, int maxLength, std::string Report::*member,
+                          TextField::Kind kind = TextField::Kind::Text);
     DateField* boundDate(const QString& label, std::string Report::*member);
 
     ReportController& controller_;
@@ -110,6 +118,7 @@ private:
     NotesField* notes_ = nullptr;
 
     Banner* problem_ = nullptr;
+    ProblemOutline outline_;
     QPushButton* savePdf_ = nullptr;
     QPushButton* saveCsv_ = nullptr;
 };

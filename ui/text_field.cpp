@@ -1,6 +1,8 @@
 #include "text_field.h"
 
+#include "languages.h"
 #include "string_table.h"
+#include "typed_number.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -8,7 +10,7 @@
 namespace cw {
 
 TextField::TextField(const QString& label, int maxLength, Kind kind, const QString& hint, QWidget* parent)
-    : QWidget(parent), caption_(new QLabel), edit_(new QLineEdit) {
+    : QWidget(parent), kind_(kind), caption_(new QLabel), edit_(new QLineEdit) {
     caption_->setBuddy(edit_);
     caption_->setObjectName("fieldLabel");
     edit_->setMaxLength(maxLength);
@@ -21,7 +23,21 @@ TextField::TextField(const QString& label, int maxLength, Kind kind, const QStri
     layout->setSpacing(4);
     layout->addWidget(caption_);
     layout->addWidget(edit_);
+    if (kind == Kind::Number) {
+        notANumber_ = new QLabel;
+        notANumber_->setObjectName("fieldError");
+        notANumber_->setWordWrap(true);
+        notANumber_->hide();
+        layout->addWidget(notANumber_);
+        QObject::connect(edit_, &QLineEdit::editingFinished, this, &TextField::finishNumber);
+    }
+    // Beside a field that shows a message, the field stays level with it, at the top.
+    layout->addStretch();
     QObject::connect(edit_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        edited_ = true;
+        // The line goes as soon as the text reads as a number; it comes back only when the user
+        // leaves the field, never while typing.
+        showWhetherNumber(false);
         if (onEdited) onEdited(text.toStdString());
     });
 }
@@ -35,7 +51,46 @@ void TextField::setLabel(const QString& label, const TranslateParams& params) {
     edit_->setAccessibleName(shown);
 }
 
-void TextField::setValue(const std::string& value) { edit_->setText(QString::fromStdString(value)); }
+void TextField::setValue(const std::string& value) {
+    const QString text = QString::fromStdString(value);
+    // The report holding what the user is still typing (it was reshaped meanwhile) is no reason to
+    // forget that the text still wants finishing.
+    if (text != edit_->text()) edited_ = false;
+    edit_->setText(text);
+    showWhetherNumber(true);
+}
+
+void TextField::finishNumber() {
+    if (kind_ != Kind::Number || !edited_) return;
+    edited_ = false;
+    const std::string typed = value();
+    const auto stored = storedNumberText(typed, currentLanguage().option().decimalMark);
+    if (stored && *stored != typed) {
+        edit_->setText(QString::fromStdString(*stored));
+        if (onEdited) onEdited(*stored);
+    }
+    showWhetherNumber(true);
+}
+
+void TextField::showWhetherNumber(bool mayShow) {
+    if (!notANumber_) return;
+    // The stored form is what the totals read in full; any other text counts as only its start.
+    const std::string text = value();
+    const bool number = edited_ ? storedNumberText(text, currentLanguage().option().decimalMark).has_value()
+                                : isStoredNumberText(text);
+    if (number) {
+        notANumber_->hide();
+        edit_->setAccessibleDescription(QString());
+    } else if (mayShow) {
+        // The example writes the decimal mark the way the interface language does; both are read.
+        const bool comma = currentLanguage().option().decimalMark == DecimalMark::Comma;
+        const QString message = translate(QStringLiteral("Not a number. Use digits and one decimal mark, like {example}."),
+                                          {{QStringLiteral("example"), comma ? QStringLiteral("12,50") : QStringLiteral("12.50")}});
+        notANumber_->setText(message);
+        notANumber_->show();
+        edit_->setAccessibleDescription(message);
+    }
+}
 
 std::string TextField::value() const { return edit_->text().toStdString(); }
 

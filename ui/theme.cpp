@@ -140,6 +140,8 @@ QString styleSheet(const ThemePalette& p) {
         #dateButton { text-align: left; font-size: 14px; padding: 6px 8px; border: 1px solid @border;
             border-radius: 6px; background: @surface; color: @text; }
         #dateButton:focus { border: 2px solid @brand; }
+        #fieldError { color: @danger; font-size: 12px; }
+        QLineEdit[problem="true"], #dateButton[problem="true"] { border: 2px solid @danger; }
         #balanceRow { font-weight: 800; font-size: 16px; }
         #balanceRow[warning="true"], #rateMissing, #noRate { color: @warning; }
         #rateMissing, #noRate { font-size: 12px; font-weight: 600; }

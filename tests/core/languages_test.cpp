@@ -65,6 +65,20 @@ TEST(StringTables, OnlyObjectsOfTextsCount) {
     }
 }
 
+TEST(LanguageOptions, TheDecimalMarkDecidesHowALoneSeparatorBeforeThreeDigitsIsRead) {
+    // The languages that write a decimal comma; every other one writes a point.
+    const QStringList comma = {"de", "es", "fr", "id", "pt", "ru", "tr", "vi"};
+    for (const auto& option : languageOptions()) {
+        const bool writesComma = comma.contains(option.code);
+        const auto code = option.code.toStdString();
+        EXPECT_EQ(storedNumberText("1,234", option.decimalMark), writesComma ? "1.234" : "1234") << code;
+        EXPECT_EQ(storedNumberText("1.234", option.decimalMark), writesComma ? "1234" : "1.234") << code;
+        EXPECT_EQ(storedNumberText("12,50", option.decimalMark), "12.50") << code;
+        EXPECT_EQ(storedNumberText("1.234,56", option.decimalMark), "1234.56") << code;
+        EXPECT_EQ(storedNumberText("12.5.3", option.decimalMark), std::nullopt) << code;
+    }
+}
+
 TEST(SystemLanguage, TakesTheFirstPreferredLocaleWeOffer) {
     const std::pair<QStringList, QString> cases[] = {
         {{"de-DE", "fr-FR"}, "de"},

@@ -60,5 +60,36 @@ TEST(CheckReport, FindsTheFirstProblemInOrder) {
     }
 }
 
+TEST(ProblemPlace, NamesTheFieldAndExpenseOfTheFirstProblem) {
+    using Field = ProblemPlace::Field;
+    struct Case {
+        const char* name;
+        std::function<void(Report&)> change;
+        Field field;
+        std::size_t expense;
+        const char* currency;
+    };
+    const Case cases[] = {
+        {"no employee", [](Report& r) { r.employee = " "; r.items.clear(); }, Field::Employee, 0, ""},
+        {"no expenses", [](Report& r) { r.items.clear(); }, Field::Expenses, 0, ""},
+        {"amount before date", [](Report& r) { r.items[2].amount = "x"; r.items[1].date = ""; }, Field::ExpenseDate, 1, ""},
+        {"amount", [](Report& r) { r.items[2].amount = "0.004"; }, Field::ExpenseAmount, 2, ""},
+        {"tax", [](Report& r) { r.items[3].tax = "999"; }, Field::ExpenseTax, 3, ""},
+        {"first missing rate", [](Report& r) { r.rates.clear(); std::swap(r.items[1], r.items[4]); }, Field::Rate, 0,
+         "PKR"},
+        {"period", [](Report& r) { r.periodFrom = "2026-11-05"; r.periodTo = "2026-11-02"; }, Field::Period, 0, ""},
+    };
+    for (const Case& c : cases) {
+        Report report = makeSample();
+        c.change(report);
+        const auto place = problemPlace(report);
+        ASSERT_TRUE(place) << c.name;
+        EXPECT_EQ(place->field, c.field) << c.name;
+        EXPECT_EQ(place->expense, c.expense) << c.name;
+        EXPECT_EQ(place->currency, c.currency) << c.name;
+    }
+    EXPECT_FALSE(problemPlace(makeSample()));
+}
+
 }  // namespace
 }  // namespace cw

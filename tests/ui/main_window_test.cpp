@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QMimeData>
@@ -237,6 +238,34 @@ TEST_F(MainWindowTest, PreviewRedrawsOnlyWhenItsWidthMovesPastTwenty) {
     EXPECT_FALSE(drawn.wait(300));
     QCoro::waitFor(controller.refreshPreview());
     EXPECT_TRUE(drawn.wait(10000));
+}
+
+TEST_F(MainWindowTest, SaveAndThePreviewsExportReadTheNumberBeingTypedAndPointAtTheProblem) {
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    controller.loadSample();
+    auto* advance = named<QLineEdit>(window, "Advance already received (USD)");
+    ASSERT_NE(advance, nullptr);
+    advance->setFocus();
+    advance->selectAll();
+    QTest::keyClicks(advance, "1.234,5");
+    // Ctrl+S while still in the field: what is saved is the number the user meant.
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(controller.report.advance, "1234.5");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.history.size() == 1; }, 3000));
+    EXPECT_EQ(controller.history.front().data.advance, "1234.5");
+
+    // The preview's Export PDF points at the field of the problem like the editor's button does.
+    auto* employee = named<QLineEdit>(window, "Employee");
+    employee->setFocus();
+    employee->selectAll();
+    QTest::keyClick(employee, Qt::Key_Backspace);
+    advance->setFocus();
+    named<QPushButton>(*window.previewPane(), "Export PDF")->click();
+    EXPECT_EQ(controller.errorText, "Enter the name of the person claiming the expenses.");
+    EXPECT_TRUE(employee->hasFocus());
+    EXPECT_TRUE(employee->property("problem").toBool());
+    EXPECT_TRUE(dialogs.proposedNames.empty());
 }
 
 TEST_F(MainWindowTest, ExportPdfFromThePreviewAsksWhereAndConfirms) {

@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 
 #include <qcoro/qcorotask.h>
@@ -22,6 +23,7 @@ struct Shot {
     const char* language;
     int width;
     bool savedReports = false;  // saved first, then the sheet opened over the window
+    bool problem = false;       // a text that is not a number, and a failed export check
 };
 
 void press(const QWidget& root, const QString& namePrefix) {
@@ -41,6 +43,22 @@ void take(const Shot& shot, const QString& folder) {
     for (auto* button : root.findChildren<QAbstractButton*>("textButton"))
         if (button->isVisible() && button->parentWidget()->objectName() == "topBar") button->click();
     QTest::qWait(2500);  // the draft write and the preview's build and drawing
+    if (shot.problem) {
+        // The first expense's amount typed as no number reads, and a tax above the amount.
+        const auto type = [&](const QString& label, const QString& text) {
+            for (auto* edit : root.findChildren<QLineEdit*>()) {
+                if (edit->accessibleName() != label) continue;
+                edit->setFocus();
+                edit->selectAll();
+                QTest::keyClicks(edit, text);
+                return;
+            }
+        };
+        type("Amount", "12.5.3");
+        type("of which tax", "700");
+        press(root, "Save PDF report");
+        QTest::qWait(300);
+    }
     if (shot.savedReports) {
         press(root, "Save (");
         QTest::qWait(500);
@@ -64,6 +82,7 @@ int main(int argc, char** argv) {
         {"light-wide", "light", "en", 1280}, {"dark-wide", "dark", "en", 1280},
         {"light-narrow", "light", "en", 900}, {"dark-narrow", "dark", "en", 900},
         {"rtl-wide", "light", "ar", 1280}, {"light-saved-reports", "light", "en", 1280, true},
+        {"light-problem", "light", "en", 1280, false, true}, {"dark-problem", "dark", "en", 1280, false, true},
     };
     for (const auto& shot : shots) take(shot, QString::fromLocal8Bit(argv[1]));
     // Every language, light and wide, and once more just below the wide layout: to look for
