@@ -207,8 +207,8 @@ ReportEditor::ReportEditor(ReportController& controller, FileDialogs& dialogs,
     balance->addWidget(balanceLabel_, 1);
     balance->addWidget(balanceAmount_, 0, Qt::AlignRight);
     totals->addLayout(balance);
-    // Beside the row's name, but made after its amount, so a screen reader reads the name, the
-    // amount, then the note.
+    // Beside the amount, but made after it, so a screen reader reads the name, the amount, then
+    // the note.
     rateMissing_ = new QLabel(translate("Rate missing"));
     rateMissing_->setObjectName("rateMissing");
     balance->insertWidget(1, rateMissing_);

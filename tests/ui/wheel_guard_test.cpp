@@ -5,9 +5,12 @@
 #include "json_text.h"
 #include "report_model.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSlider>
+#include <QSpinBox>
 #include <QWheelEvent>
 #include <QWindow>
 
@@ -27,11 +30,13 @@ protected:
     QScrollBar& scrolled() const { return *editor->scrollArea()->verticalScrollBar(); }
     std::string reportText() const { return writeJsonText(toJson(controller.report)); }
 
-    // One notch of the wheel down, with the pointer over the middle of `control`; the window finds
-    // the widget under the pointer and hands the turn on from there.
+    // One notch of the wheel down, with the pointer near the end of `control` (over a spin box's
+    // arrows, not its text, which a turn sent by a test does not leave); the window finds the
+    // widget under the pointer.
     void turnWheelOver(QWidget& control) {
-        const QPointF inWindow = control.mapTo(control.window(), QPointF(control.rect().center()));
-        QWheelEvent turn(inWindow, control.mapToGlobal(QPointF(control.rect().center())), QPoint(), QPoint(0, -120),
+        const QPointF pointer(control.width() - 4, control.height() / 2);
+        const QPointF inWindow = control.mapTo(control.window(), pointer);
+        QWheelEvent turn(inWindow, control.mapToGlobal(pointer), QPoint(), QPoint(0, -120),
                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(control.window()->windowHandle(), &turn);
         settle();
@@ -41,26 +46,40 @@ protected:
 TEST_F(WheelTest, ScrollsTheFormPastAChooserWithoutFocusAndTurnsOnlyTheFocusedOne) {
     auto* card = editor->findChild<ExpenseCard*>();
     ASSERT_TRUE(card);
-    const std::pair<QWidget*, QString> choosers[] = {
-        {editor.get(), "Report currency"}, {card, "Category"}, {card, "Currency"}};
-    for (const auto& [root, name] : choosers) {
-        auto* combo = named<QComboBox>(*root, name);
-        ASSERT_TRUE(combo) << name.toStdString();
-        editor->scrollArea()->ensureWidgetVisible(combo, 0, 300);
+    // A spin box and a slider put into the form later are held to the same rule.
+    auto* later = new QSpinBox;
+    later->setValue(5);
+    auto* slider = new QSlider(Qt::Horizontal);
+    slider->setValue(5);
+    auto* form = static_cast<QBoxLayout*>(editor->scrollArea()->widget()->layout());
+    form->insertWidget(1, later);
+    form->insertWidget(2, slider);
+    settle();
+    const std::pair<QWidget*, const char*> controls[] = {
+        {named<QComboBox>(*editor, "Report currency"), "currentText"},
+        {named<QComboBox>(*card, "Category"), "currentText"},
+        {named<QComboBox>(*card, "Currency"), "currentText"},
+        {later, "value"},
+        {slider, "value"},
+    };
+    for (const auto& [control, value] : controls) {
+        ASSERT_TRUE(control);
+        const std::string name = control->metaObject()->className() + (" " + control->accessibleName().toStdString());
+        editor->scrollArea()->ensureWidgetVisible(control, 0, 300);
         settle();
-        ASSERT_LT(scrolled().value(), scrolled().maximum()) << name.toStdString();
+        ASSERT_LT(scrolled().value(), scrolled().maximum()) << name;
         // A real wheel gives the focus to a control whose policy asks for it before the control
         // sees the turn.
-        EXPECT_NE(combo->focusPolicy() & Qt::WheelFocus, Qt::WheelFocus) << name.toStdString();
+        EXPECT_NE(control->focusPolicy() & Qt::WheelFocus, Qt::WheelFocus) << name;
 
         const std::string before = reportText();
-        const QString shown = combo->currentText();
+        const QVariant shown = control->property(value);
         const int position = scrolled().value();
-        turnWheelOver(*combo);
-        EXPECT_EQ(combo->currentText(), shown) << name.toStdString();
-        EXPECT_EQ(reportText(), before) << name.toStdString();
-        EXPECT_GT(scrolled().value(), position) << name.toStdString();
-        EXPECT_FALSE(combo->hasFocus()) << name.toStdString();
+        turnWheelOver(*control);
+        EXPECT_EQ(control->property(value), shown) << name;
+        EXPECT_EQ(reportText(), before) << name;
+        EXPECT_GT(scrolled().value(), position) << name;
+        EXPECT_FALSE(control->hasFocus()) << name;
     }
 
     // With the keyboard focus the chooser takes the wheel, and the form stays where it is.
