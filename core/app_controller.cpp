@@ -75,6 +75,8 @@ QCoro::Task<void> AppController<Doc>::restore() {
             auto doc = settings.fromJson(object);
             if (!doc) throw std::runtime_error("draft cannot be read");
             report = std::move(*doc);
+            // What an action made before start-up finished reading is gone, and its undo with it.
+            endUndo();
         }
     } catch (const std::runtime_error& error) {  // text that does not decode as a document
         qCWarning(appLog) << "the stored draft is skipped:" << error.what();
@@ -88,7 +90,6 @@ QCoro::Task<void> AppController<Doc>::restore() {
     if (!alive) co_return;
     if (!currentId) currentId = std::move(storedId);
     if (failed) statusText = "A saved draft could not be read and was skipped.";
-    endUndo();
     ++revision;
     notify();
     co_await refreshPreview();

@@ -199,6 +199,24 @@ TEST_F(UndoTest, AnotherChangeEndsTheChance) {
     settle();
 }
 
+// An action taken while start-up still reads stays undoable, unless the stored draft then
+// replaces what the action made.
+TEST_F(UndoTest, StartUpEndsTheChanceOnlyWhenItReplacesTheReport) {
+    for (const bool draftStored : {false, true}) {
+        SCOPED_TRACE(draftStored ? "a draft is stored" : "nothing is stored");
+        std::filesystem::remove_all(folder);
+        if (draftStored) test::putFile(folder / "draft.json", writeJsonText(toJson(reportOf("EXP-0009", "Stored", 0))));
+        controller = std::make_unique<Controller>(settings(), root);
+        auto& c = *controller;
+        auto restoring = c.restore();  // not waited for, as at start-up
+        c.loadSample();
+        QCoro::waitFor(std::move(restoring));
+        EXPECT_EQ(c.undoOffer().has_value(), !draftStored);
+        EXPECT_EQ(c.report.employee, draftStored ? "Stored" : "Sana Qureshi");
+        settle();
+    }
+}
+
 TEST_F(UndoTest, TheChanceEndsAfterItsTime) {
     auto& c = startWithWork();
     int told = 0;
