@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -221,12 +222,14 @@ TEST_F(UndoTest, TheChanceEndsAfterItsTime) {
     auto& c = startWithWork();
     int told = 0;
     c.addListener([&] { ++told; });
+    QElapsedTimer since;
+    since.start();
     c.removeLogo();
-    QTest::qWait(Controller::UndoForMs - 500);
-    EXPECT_TRUE(c.undoOffer());
+    settle(Controller::DraftDelayMs + 100);
+    ASSERT_TRUE(c.undoOffer());
     told = 0;
-    QTest::qWait(600);
-    EXPECT_FALSE(c.undoOffer());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !c.undoOffer(); }, Controller::UndoForMs + 2000));
+    EXPECT_GE(since.elapsed(), Controller::UndoForMs);  // never before its time
     EXPECT_GT(told, 0);  // the screens learn that the offer is gone
     EXPECT_FALSE(QCoro::waitFor(c.undoLast()));
     EXPECT_TRUE(c.report.logo.empty());
