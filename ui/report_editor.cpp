@@ -244,8 +244,8 @@ ReportEditor::ReportEditor(ReportController& controller, FileDialogs& dialogs,
 
     rows_ = findChildren<SwitchingRow*>();
     // The controller keeps the position with an undo snapshot, and an undo gives it back.
-    controller_.editorScroll = scroll_->verticalScrollBar()->value();
     auto* scrollBar = scroll_->verticalScrollBar();
+    controller_.editorScroll = scrollBar->value();
     connect(scrollBar, &QScrollBar::valueChanged, this, [this](int position) { controller_.editorScroll = position; });
     // A position given back waits for the content to grow to it (cards are made as they come
     // into view), unless the person scrolls first.
