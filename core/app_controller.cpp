@@ -1,5 +1,6 @@
 #include "app_controller.h"
 
+#include <algorithm>
 #include <cctype>
 #include <stdexcept>
 
@@ -32,6 +33,13 @@ AppController<Doc>::AppController(ProductSettings<Doc> productSettings,
     previewTimer_.setInterval(PreviewDelayMs);
     previewTimer_.callOnTimeout([this] { refreshPreview(); });
     renderWorker_.setMaxThreadCount(1);
+    undoTimer_.setSingleShot(true);
+    undoTimer_.setTimerType(Qt::PreciseTimer);
+    undoTimer_.setInterval(UndoForMs);
+    undoTimer_.callOnTimeout([this] {
+        endUndo();
+        notify();
+    });
 }
 
 template <class Doc>
@@ -67,6 +75,8 @@ QCoro::Task<void> AppController<Doc>::restore() {
             auto doc = settings.fromJson(object);
             if (!doc) throw std::runtime_error("draft cannot be read");
             report = std::move(*doc);
+            // What an action made before start-up finished reading is gone, and its undo with it.
+            endUndo();
         }
     } catch (const std::runtime_error& error) {  // text that does not decode as a document
         qCWarning(appLog) << "the stored draft is skipped:" << error.what();
@@ -126,6 +136,7 @@ QCoro::Task<bool> AppController<Doc>::loadHistory() {
 
 template <class Doc>
 void AppController<Doc>::scheduleSave() {
+    endUndo();
     errorText.reset();
     statusText = "Saving…";
     notify();
@@ -192,6 +203,7 @@ QCoro::Task<void> AppController<Doc>::writeHistory() {
 template <class Doc>
 QCoro::Task<bool> AppController<Doc>::saveToHistory(bool quiet) {
     const auto alive = lifetime_.watch();
+    endUndo();
     if (!currentId) currentId = settings.kind + "-" + std::to_string(nowMicros());
     Entry entry{*currentId, localNow(), totalOrNone(report), copyReport(report)};
     co_await historyRead();
@@ -223,15 +235,19 @@ QCoro::Task<bool> AppController<Doc>::saveToHistory(bool quiet) {
 
 template <class Doc>
 void AppController<Doc>::openSaved(const Entry& entry) {
+    auto before = undoSnapshot();
     setReport(copyReport(entry.data), entry.id);
     statusText = "Saved " + settings.kind + " opened.";
+    offerUndo(std::move(before));
     notify();
 }
 
 template <class Doc>
 void AppController<Doc>::duplicateSaved(const Entry& entry) {
+    auto before = undoSnapshot();
     setReport(settings.makeDuplicate(copyReport(entry.data)));
     statusText = capitalisedKind() + " duplicated with a new number.";
+    offerUndo(std::move(before));
     notify();
 }
 
@@ -240,6 +256,11 @@ QCoro::Task<void> AppController<Doc>::deleteSaved(Entry entry) {
     const auto alive = lifetime_.watch();
     co_await historyRead();
     if (!alive) co_return;
+    endUndo();
+    const int changesBefore = changes_;
+    auto before = undoSnapshot();
+    const auto found = std::find_if(history.begin(), history.end(), [&](const Entry& old) { return old.id == entry.id; });
+    if (found != history.end()) before.deleted.emplace(std::size_t(found - history.begin()), *found);
     std::erase_if(history, [&](const Entry& old) { return old.id == entry.id; });
     if (currentId == entry.id) {
         currentId.reset();
@@ -258,20 +279,26 @@ QCoro::Task<void> AppController<Doc>::deleteSaved(Entry entry) {
     }
     if (!alive) co_return;
     statusText = "Saved " + settings.kind + " deleted.";
+    // Offered only when nothing changed while the deletion was written.
+    if (before.deleted && changes_ == changesBefore) offerUndo(std::move(before));
     notify();
 }
 
 template <class Doc>
 void AppController<Doc>::newReport() {
+    auto before = undoSnapshot();
     setReport(settings.makeNext(report));
     statusText = "New " + settings.kind + " ready. Business details were kept.";
+    offerUndo(std::move(before));
     notify();
 }
 
 template <class Doc>
 void AppController<Doc>::loadSample() {
+    auto before = undoSnapshot();
     setReport(settings.makeSample());
     statusText = "Sample " + settings.kind + " loaded. Replace it with your own details.";
+    offerUndo(std::move(before));
     notify();
 }
 
@@ -345,6 +372,104 @@ Doc AppController<Doc>::copyReport(const Doc& doc) const {
 }
 
 template <class Doc>
+std::optional<typename AppController<Doc>::UndoOffer> AppController<Doc>::undoOffer() const {
+    if (!undoable_) return std::nullopt;
+    return undoable_->offer;
+}
+
+template <class Doc>
+typename AppController<Doc>::UndoSnapshot AppController<Doc>::undoSnapshot() const {
+    return {{}, report, receiptPictures, currentId, editorScroll, std::nullopt};
+}
+
+template <class Doc>
+void AppController<Doc>::offerUndo(UndoSnapshot snapshot) {
+    snapshot.offer = {statusText, ++undoOffers_};
+    undoable_ = std::move(snapshot);
+    undoTimer_.start();
+}
+
+template <class Doc>
+void AppController<Doc>::endUndo() {
+    ++changes_;
+    undoable_.reset();
+    undoTimer_.stop();
+}
+
+template <class Doc>
+QCoro::Task<bool> AppController<Doc>::undoLast() {
+    if (!undoable_) co_return false;
+    const auto alive = lifetime_.watch();
+    // Out of reach while the store is written, so a second undo does not run it again.
+    auto snapshot = std::move(*undoable_);
+    undoable_.reset();
+    const int changesBefore = changes_;
+    // The replaced report's pending draft must not land after the restored one.
+    const bool draftPending = draftTimer_.isActive();
+    draftTimer_.stop();
+    const auto historyBefore = history;
+    bool draftWritten = false;
+    bool historyWritten = false;
+    bool stored = true;
+    try {
+        co_await store.write("draft", writeJsonText(toJson(snapshot.report)));
+        if (!alive) co_return false;
+        draftWritten = true;
+        if (snapshot.deleted) {
+            const auto& [place, entry] = *snapshot.deleted;
+            history.insert(history.begin() + std::ptrdiff_t(std::min(place, history.size())), entry);
+            if (history.size() > settings.historyLimit) history.resize(settings.historyLimit);
+            co_await writeHistory();
+            if (!alive) co_return false;
+            historyWritten = true;
+        }
+        if (snapshot.currentId != currentId) {
+            if (snapshot.currentId)
+                co_await store.write("current", *snapshot.currentId);
+            else
+                co_await store.removeCurrent();
+        }
+    } catch (const StoreError& error) {
+        qCWarning(appLog) << "the undo is not stored:" << error.what();
+        stored = false;
+    }
+    if (!alive) co_return false;
+    if (!stored) {
+        history = historyBefore;
+        co_await rollBackUndo(draftWritten, historyWritten);
+        if (!alive) co_return false;
+        if (draftPending) draftTimer_.start();
+        if (changes_ == changesBefore) undoable_ = std::move(snapshot);
+        statusText = UndoFailed;
+        notify();
+        co_return false;
+    }
+    report = std::move(snapshot.report);
+    receiptPictures = std::move(snapshot.receiptPictures);
+    currentId = std::move(snapshot.currentId);
+    editorScroll = snapshot.editorScroll;
+    endUndo();
+    ++revision;
+    errorText.reset();
+    statusText = "Draft saved on this device";
+    previewTimer_.start();
+    notify();
+    co_return true;
+}
+
+template <class Doc>
+QCoro::Task<void> AppController<Doc>::rollBackUndo(bool draftWritten, bool historyWritten) {
+    const auto alive = lifetime_.watch();
+    try {
+        if (historyWritten) co_await writeHistory();
+        if (!alive) co_return;
+        if (draftWritten) co_await store.write("draft", writeJsonText(toJson(report)));
+    } catch (const StoreError& error) {
+        qCWarning(appLog) << "an undo that failed part way is not rolled back:" << error.what();
+    }
+}
+
+template <class Doc>
 std::string AppController<Doc>::capitalisedKind() const {
     auto word = settings.kind;
     if (!word.empty()) word[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
@@ -364,9 +489,14 @@ void AppController<Doc>::addExpense() {
 
 template <class Doc>
 void AppController<Doc>::removeExpense(const std::string& expenseId) {
-    std::erase_if(report.items, [&](const Expense& expense) { return expense.id == expenseId; });
+    auto before = undoSnapshot();
+    const auto removed = std::erase_if(report.items, [&](const Expense& expense) { return expense.id == expenseId; });
     receiptPictures.erase(expenseId);
     markChanged();
+    if (removed == 0) return;
+    statusText = "Expense removed.";
+    offerUndo(std::move(before));
+    notify();
 }
 
 template <class Doc>
@@ -389,8 +519,14 @@ QCoro::Task<std::optional<std::string>> AppController<Doc>::setLogo(QByteArray b
 
 template <class Doc>
 void AppController<Doc>::removeLogo() {
+    const bool hadLogo = !report.logo.empty();
+    auto before = undoSnapshot();
     report.logo.clear();
     scheduleSave();
+    if (!hadLogo) return;
+    statusText = "Logo removed.";
+    offerUndo(std::move(before));
+    notify();
 }
 
 // The one document type of this program; the operations above are compiled for it here only.

@@ -55,10 +55,22 @@ public:
     std::string progressText;
     // What the reader found for the lines read in this run, and what it learnt from corrections.
     VendorLearning vendors{store};
+    // Where the editor is scrolled to, kept current by the editor; an undo puts it back.
+    int editorScroll = 0;
 
     // Debounce intervals of the draft write and the preview rendering after the last edit.
     static constexpr int DraftDelayMs = 350;
     static constexpr int PreviewDelayMs = 400;
+    // How long the latest one-click replacement or removal can be taken back.
+    static constexpr int UndoForMs = 8000;
+    static constexpr const char* UndoFailed = "Could not undo: this device could not save. Nothing was changed.";
+
+    // The action undoLast would take back: its notice (English) and a number that tells one
+    // offer from the next, so a screen shows each offer once.
+    struct UndoOffer {
+        std::string notice;
+        int number = 0;
+    };
 
     // --- listeners ---
     int addListener(std::function<void()> listener);
@@ -99,6 +111,14 @@ public:
     QCoro::Task<std::optional<std::string>> setLogo(QByteArray bytes);
     void removeLogo();
 
+    // loadSample, newReport, openSaved, duplicateSaved, deleteSaved, removeExpense and removeLogo
+    // act at once and can be taken back for UndoForMs; any other change ends the chance.
+    std::optional<UndoOffer> undoOffer() const;
+    // Puts back what the latest of those actions replaced or removed: the report, its pictures,
+    // the editor's scroll position, the stored draft, history and current id. When the store
+    // cannot be written it says so in statusText, changes nothing and gives false.
+    QCoro::Task<bool> undoLast();
+
 private:
     // Reads the stored history into `history` once; later callers wait for that one read.
     // True when a stored history exists but does not decode.
@@ -108,6 +128,24 @@ private:
     QCoro::Task<void> storeCurrentId(std::optional<std::string> id);
     QCoro::Task<void> writeHistory();
     std::string capitalisedKind() const;
+
+    // What an undoable action replaces or removes, taken just before it acts.
+    struct UndoSnapshot {
+        UndoOffer offer;
+        Doc report;
+        ReceiptPictures receiptPictures;
+        std::optional<std::string> currentId;
+        int editorScroll = 0;
+        // A deleted saved document and its place in the history.
+        std::optional<std::pair<std::size_t, Entry>> deleted;
+    };
+    UndoSnapshot undoSnapshot() const;
+    // Makes the action just done, whose notice is statusText, the one that can be undone.
+    void offerUndo(UndoSnapshot snapshot);
+    // Any change other than the undoable action itself ends the chance to undo it.
+    void endUndo();
+    // Undoes the store writes of an undo that failed part way, as far as the store lets it.
+    QCoro::Task<void> rollBackUndo(bool draftWritten, bool historyWritten);
 
     QTimer draftTimer_;
     QTimer previewTimer_;
@@ -122,6 +160,12 @@ private:
     bool historyUnreadable_ = false;
     // Set once the history read has started; finished when `history` holds what was stored.
     std::optional<QFuture<bool>> historyRead_;
+    std::optional<UndoSnapshot> undoable_;
+    QTimer undoTimer_;
+    int undoOffers_ = 0;
+    // Raised by every change that ends the chance to undo; an action that awaits the store
+    // offers its undo only when nothing changed meanwhile.
+    int changes_ = 0;
     // Last, so that it is the first member to go.
     Lifetime lifetime_;
 };

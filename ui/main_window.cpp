@@ -8,6 +8,7 @@
 #include "saved_reports_sheet.h"
 #include "save_state.h"
 #include "shortcuts.h"
+#include "string_table.h"
 #include "text_key.h"
 #include "top_bar.h"
 #include "update_button.h"
@@ -77,6 +78,14 @@ MainWindow::MainWindow(ReportController& controller, const PluginRegistry& plugi
         content_->addAction(action);
     }
 
+    // On the window, not the content: it works while the saved-reports sheet is open too.
+    auto* undoAction = new QAction(this);
+    undoAction->setShortcut(UndoKey);
+    connect(undoAction, &QAction::triggered, this, [this] { undo(); });
+    addAction(undoAction);
+    if (const auto offer = controller_.undoOffer()) shownUndoOffer_ = offer->number;
+    listener_ = controller_.addListener([this] { showUndoOffer(); });
+
     divider_->setObjectName("divider");
     divider_->setAttribute(Qt::WA_StyledBackground);
     divider_->setFixedWidth(1);
@@ -95,7 +104,7 @@ MainWindow::MainWindow(ReportController& controller, const PluginRegistry& plugi
     setWide(true);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() { controller_.removeListener(listener_); }
 
 void MainWindow::showNotice(const std::string& text) { notices_->showNotice(text); }
 
@@ -104,6 +113,28 @@ void MainWindow::saveOnDevice() {
     auto saving = controller_.saveToHistory(false);
     // Its outcome shows at the bottom of the window too, wherever the form is scrolled.
     QCoro::connect(std::move(saving), this, [this](bool) { showNotice(controller_.statusText); });
+}
+
+void MainWindow::showUndoOffer() {
+    const auto offer = controller_.undoOffer();
+    if (!offer) {
+        notices_->dropAction();
+        return;
+    }
+    if (offer->number == shownUndoOffer_) return;
+    shownUndoOffer_ = offer->number;
+    notices_->showNotice(offer->notice,
+                         {textKey(QStringLiteral("Undo")), withShortcut(translate(QStringLiteral("Undo")), UndoKey),
+                          [this] { undo(); }},
+                         ReportController::UndoForMs);
+}
+
+QCoro::Task<void> MainWindow::undo() {
+    if (!controller_.undoOffer()) co_return;
+    const QPointer<MainWindow> self(this);
+    auto undoing = controller_.undoLast();
+    const bool undone = co_await std::move(undoing);
+    if (!undone && self) showNotice(ReportController::UndoFailed);
 }
 
 void MainWindow::openSavedReports() {

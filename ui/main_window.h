@@ -10,6 +10,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <qcoro/qcorotask.h>
 
 class QHBoxLayout;
 
@@ -42,6 +43,9 @@ public:
     void saveOnDevice();
     // The "Saved" command: the saved reports in a sheet over the window.
     void openSavedReports();
+    // The notice's Undo button and Ctrl+Z: takes back the latest one-click replacement or
+    // removal, or says that it could not.
+    QCoro::Task<void> undo();
 
     ReportEditor& editor() const { return *editor_; }
     // Present only in a wide window.
@@ -55,6 +59,9 @@ protected:
 
 private:
     void setWide(bool wide);
+    // Shows each new undo offer of the controller as a notice with its Undo button, and takes the
+    // button away when the offer ends.
+    void showUndoOffer();
 
     ReportController& controller_;
     const PluginRegistry& plugins_;
@@ -70,6 +77,8 @@ private:
     NoticeArea* notices_;
     QPointer<SavedReportsSheet> sheet_;
     bool wide_ = false;
+    int listener_ = 0;
+    int shownUndoOffer_ = 0;
 };
 
 }  // namespace cw

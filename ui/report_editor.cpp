@@ -253,6 +253,16 @@ ReportEditor::ReportEditor(ReportController& controller, FileDialogs& dialogs,
     outer->addWidget(scroll_);
 
     rows_ = findChildren<SwitchingRow*>();
+    // The controller keeps the position with an undo snapshot, and an undo gives it back.
+    auto* scrollBar = scroll_->verticalScrollBar();
+    controller_.editorScroll = scrollBar->value();
+    connect(scrollBar, &QScrollBar::valueChanged, this, [this](int position) { controller_.editorScroll = position; });
+    // A position given back waits for the content to grow to it (cards are made as they come
+    // into view), unless the person scrolls first.
+    connect(scrollBar, &QScrollBar::rangeChanged, this, [this] {
+        if (scrollTarget_) scrollBackTo(*scrollTarget_);
+    });
+    connect(scrollBar, &QScrollBar::actionTriggered, this, [this] { scrollTarget_.reset(); });
     listener_ = controller_.addListener([this] { redraw(); });
     redraw();
     updateTabOrder();
@@ -296,6 +306,9 @@ void ReportEditor::redraw() {
         shownRevision_ = controller_.revision;
         refreshFields();
         structureChanged = cards_->sync();
+        scrollTarget_.reset();
+        // Differs only when an undo gave back the position of the report it restored.
+        if (controller_.editorScroll != scroll_->verticalScrollBar()->value()) scrollBackTo(controller_.editorScroll);
     }
 
     // Derived values follow every keystroke.
@@ -403,6 +416,13 @@ void ReportEditor::syncCategoryRows() {
         const QString name = categoryRows_[i].first->text() + QLatin1Char(' ') + categoryRows_[i].second->text();
         if (row->accessibleName() != name) row->setAccessibleName(name);
     }
+}
+
+void ReportEditor::scrollBackTo(int position) {
+    auto* bar = scroll_->verticalScrollBar();
+    scrollTarget_ = position;
+    bar->setValue(position);
+    if (bar->value() == position) scrollTarget_.reset();
 }
 
 void ReportEditor::updateTabOrder() { chainTabOrder(readingOrder(*scroll_->widget())); }

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,8 @@ private:
     // After a failed export check: scrolls to the field the problem names, outlines it and gives
     // it the keyboard focus.
     void pointAtProblem();
+    // Scrolls to a position an undo gave back, now or as soon as the content is that tall.
+    void scrollBackTo(int position);
     // Whether the editor is still on screen to show a notice.
     bool isShown() const;
     // This editor as the actions it starts see it: their notices are dropped once it is gone.
@@ -88,6 +91,7 @@ private:
     std::function<void(const std::string&)> showNotice_;
     int listener_ = 0;
     int shownRevision_ = -1;
+    std::optional<int> scrollTarget_;
 
     QScrollArea* scroll_;
     QPointer<QWidget> watchedWindow_;

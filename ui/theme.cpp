@@ -117,7 +117,11 @@ QString styleSheet(const ThemePalette& p) {
         #cardTitle { font-weight: 700; font-size: 15px; }
         #cardTotal { font-weight: 700; font-size: 15px; }
         #nothingSaved { color: @muted; font-size: 14px; }
-        #notice { background: @text; color: @background; border-radius: 8px; padding: 12px 16px; font-size: 14px; }
+        #notice { background: @text; border-radius: 8px; }
+        #noticeText { color: @background; font-size: 14px; padding: 6px 0; }
+        #noticeAction { min-height: 36px; padding: 0 12px; border: none; border-radius: 18px; background: transparent;
+            color: @inverseAction; font-weight: 700; font-size: 14px; }
+        #noticeAction:hover { background: @inverseHover; }
         #updateButton { min-height: 36px; padding: 0 12px; border: none; border-radius: 18px;
             background: transparent; color: @update; font-weight: 600; font-size: 14px; }
         #updateButton:hover { background: @hover; }
@@ -150,6 +154,7 @@ QString styleSheet(const ThemePalette& p) {
         #categoryRow QLabel { font-size: 14px; }
         #receiptViewer { background: @surface; border: 1px solid @border; border-radius: 12px; }
     )css");
+    const auto& inverse = themePalette(p.mode == ThemeMode::Dark ? ThemeMode::Light : ThemeMode::Dark);
     const std::pair<const char*, QString> values[] = {
         {"@background", hex(p.background)},
         {"@surface", hex(p.surface)},
@@ -167,6 +172,9 @@ QString styleSheet(const ThemePalette& p) {
         {"@tintInformation", tint(p.information, 0.10)},
         {"@hover", tint(p.brand, 0.10)},
         {"@container", hex(between(p.background, p.border))},
+        // The notice is drawn in the text colour, so its button takes the other theme's colour.
+        {"@inverseAction", hex(inverse.information)},
+        {"@inverseHover", tint(inverse.information, 0.16)},
     };
     for (const auto& [name, value] : values) css.replace(QLatin1String(name), value);
     return css;

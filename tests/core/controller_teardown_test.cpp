@@ -77,6 +77,8 @@ const Work kinds[] = {
      [](AppController<Report>& c) {
          return ended(c.setLogo(encoded(drawReceipt({"Logo"}, 300), "PNG")));
      }},
+    // Takes back the sample loaded below.
+    {"Undo", [](AppController<Report>& c) { return ended(c.undoLast()); }},
 };
 
 class ControllerTeardown : public ::testing::TestWithParam<Work> {};
