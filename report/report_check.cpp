@@ -29,11 +29,13 @@ std::optional<Problem> firstProblem(const Report& report) {
         const std::string n = std::to_string(i + 1);
         const std::string label = expense.vendor.empty() ? "" : " (" + expense.vendor + ")";
         const double amount = round2(parseAmount(expense.amount));
-        if (amount == 0) return Problem{at(Field::ExpenseAmount, i), "items", "Expense " + n + label + " has no amount."};
+        if (amount == 0)
+            return Problem{at(Field::ExpenseAmount, i), "items", "Expense " + n + label + " has no amount."};
         if (!parseIsoDate(expense.date))
             return Problem{at(Field::ExpenseDate, i), "items", "Expense " + n + label + " has no date."};
         if (round2(parseAmount(expense.tax)) > amount)
-            return Problem{at(Field::ExpenseTax, i), "items", "The tax of expense " + n + " is larger than its amount."};
+            return Problem{at(Field::ExpenseTax, i), "items",
+                           "The tax of expense " + n + " is larger than its amount."};
     }
 
     if (const auto missing = missingRates(report); !missing.empty()) {

@@ -84,8 +84,9 @@ void TextField::showWhetherNumber(bool mayShow) {
     } else if (mayShow) {
         // The example writes the decimal mark the way the interface language does; both are read.
         const bool comma = currentLanguage().option().decimalMark == DecimalMark::Comma;
-        const QString message = translate(QStringLiteral("Not a number. Use digits and one decimal mark, like {example}."),
-                                          {{QStringLiteral("example"), comma ? QStringLiteral("12,50") : QStringLiteral("12.50")}});
+        const QString example = comma ? QStringLiteral("12,50") : QStringLiteral("12.50");
+        const QString message = translate(
+            QStringLiteral("Not a number. Use digits and one decimal mark, like {example}."), {{"example", example}});
         notANumber_->setText(message);
         notANumber_->show();
         edit_->setAccessibleDescription(message);

@@ -72,7 +72,8 @@ TEST(ProblemPlace, NamesTheFieldAndExpenseOfTheFirstProblem) {
     const Case cases[] = {
         {"no employee", [](Report& r) { r.employee = " "; r.items.clear(); }, Field::Employee, 0, ""},
         {"no expenses", [](Report& r) { r.items.clear(); }, Field::Expenses, 0, ""},
-        {"amount before date", [](Report& r) { r.items[2].amount = "x"; r.items[1].date = ""; }, Field::ExpenseDate, 1, ""},
+        {"an earlier expense's date before a later one's amount",
+         [](Report& r) { r.items[2].amount = "x"; r.items[1].date = ""; }, Field::ExpenseDate, 1, ""},
         {"amount", [](Report& r) { r.items[2].amount = "0.004"; }, Field::ExpenseAmount, 2, ""},
         {"tax", [](Report& r) { r.items[3].tax = "999"; }, Field::ExpenseTax, 3, ""},
         {"first missing rate", [](Report& r) { r.rates.clear(); std::swap(r.items[1], r.items[4]); }, Field::Rate, 0,

@@ -68,8 +68,8 @@ TEST_F(ProblemFocus, AFailedCheckTakesTheUserToTheFieldItNames) {
          one(rate)},
         {"period", [](Report& r) { r.periodFrom = "2026-11-05"; r.periodTo = "2026-11-02"; }, from,
          [from, to] { return QList<QWidget*>{from(), to()}; }},
-        {"no expenses", [](Report& r) { r.items.clear(); }, [this] { return static_cast<QWidget*>(button("Add receipts")); },
-         [] { return QList<QWidget*>{}; }},
+        {"no expenses", [](Report& r) { r.items.clear(); },
+         [this] { return static_cast<QWidget*>(button("Add receipts")); }, [] { return QList<QWidget*>{}; }},
     };
     auto* bar = editor->scrollArea()->verticalScrollBar();
     for (const Case& c : cases) {
@@ -89,8 +89,7 @@ TEST_F(ProblemFocus, AFailedCheckTakesTheUserToTheFieldItNames) {
         EXPECT_TRUE(banners(*editor).contains(QString::fromStdString(*controller.errorText))) << c.name;
         QWidget* target = c.focused();
         ASSERT_TRUE(target) << c.name;
-        EXPECT_TRUE(target->hasFocus()) << c.name << " focus: "
-                                         << (QApplication::focusWidget() ? QApplication::focusWidget()->accessibleName().toStdString() : "none");
+        EXPECT_TRUE(target->hasFocus()) << c.name;
         EXPECT_TRUE(inView(target)) << c.name;
         const auto marked = c.outlinedControls();
         for (auto* control : marked) EXPECT_TRUE(outlined(control)) << c.name;

@@ -5,6 +5,7 @@
 #include "app_root.h"
 #include "asset_bundle.h"
 #include "languages.h"
+#include "string_table.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -47,7 +48,7 @@ void take(const Shot& shot, const QString& folder) {
         // The first expense's amount typed as no number reads, and a tax above the amount.
         const auto type = [&](const QString& label, const QString& text) {
             for (auto* edit : root.findChildren<QLineEdit*>()) {
-                if (edit->accessibleName() != label) continue;
+                if (edit->accessibleName() != cw::translate(label)) continue;
                 edit->setFocus();
                 edit->selectAll();
                 QTest::keyClicks(edit, text);
@@ -56,7 +57,7 @@ void take(const Shot& shot, const QString& folder) {
         };
         type("Amount", "12.5.3");
         type("of which tax", "700");
-        press(root, "Save PDF report");
+        press(root, cw::translate("Save PDF report"));
         QTest::qWait(300);
     }
     if (shot.savedReports) {
@@ -83,6 +84,7 @@ int main(int argc, char** argv) {
         {"light-narrow", "light", "en", 900}, {"dark-narrow", "dark", "en", 900},
         {"rtl-wide", "light", "ar", 1280}, {"light-saved-reports", "light", "en", 1280, true},
         {"light-problem", "light", "en", 1280, false, true}, {"dark-problem", "dark", "en", 1280, false, true},
+        {"rtl-problem", "light", "ar", 1280, false, true},
     };
     for (const auto& shot : shots) take(shot, QString::fromLocal8Bit(argv[1]));
     // Every language, light and wide, and once more just below the wide layout: to look for
