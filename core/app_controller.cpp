@@ -205,18 +205,12 @@ QCoro::Task<void> AppController<Doc>::changeHistory(std::function<void(std::vect
             }
         }
         edit(entries);
-        if (entries.size() > product.historyLimit) entries.resize(product.historyLimit);
         auto text = historyText(entries);
         *written = std::move(entries);
         return text;
     };
-    try {
-        auto changing = store.change("history", std::move(apply));
-        co_await std::move(changing);
-    } catch (const StoreError&) {
-        if (alive) edit(history);
-        throw;
-    }
+    auto changing = store.change("history", std::move(apply));
+    co_await std::move(changing);
     if (!alive) co_return;
     history = std::move(*written);
 }
@@ -228,12 +222,15 @@ QCoro::Task<bool> AppController<Doc>::saveToHistory(bool quiet) {
     Entry entry{*currentId, localNow(), totalOrNone(report), copyReport(report)};
     co_await historyRead();
     if (!alive) co_return false;
+    const auto putOnTop = [entry = std::move(entry), limit = settings.historyLimit](std::vector<Entry>& entries) {
+        std::erase_if(entries, [&](const Entry& old) { return old.id == entry.id; });
+        entries.insert(entries.begin(), entry);
+        if (entries.size() > limit) entries.resize(limit);
+    };
+    putOnTop(history);  // at once in memory; then in the stored list as it is now
     bool stored = true;
     try {
-        auto changing = changeHistory([entry = std::move(entry)](std::vector<Entry>& entries) {
-            std::erase_if(entries, [&](const Entry& old) { return old.id == entry.id; });
-            entries.insert(entries.begin(), entry);
-        });
+        auto changing = changeHistory(putOnTop);
         co_await std::move(changing);
         if (!alive) co_return false;
         co_await store.write("current", *currentId);
@@ -273,6 +270,11 @@ QCoro::Task<void> AppController<Doc>::deleteSaved(Entry entry) {
     const auto alive = lifetime_.watch();
     co_await historyRead();
     if (!alive) co_return;
+    const auto takeOut = [id = entry.id](std::vector<Entry>& entries) {
+        std::erase_if(entries, [&](const Entry& old) { return old.id == id; });
+    };
+    // Gone from the list at once, before its deletion is written.
+    takeOut(history);
     if (currentId == entry.id) {
         currentId.reset();
         try {
@@ -283,9 +285,7 @@ QCoro::Task<void> AppController<Doc>::deleteSaved(Entry entry) {
         if (!alive) co_return;
     }
     try {
-        auto changing = changeHistory([id = entry.id](std::vector<Entry>& entries) {
-            std::erase_if(entries, [&](const Entry& old) { return old.id == id; });
-        });
+        auto changing = changeHistory(takeOut);
         co_await std::move(changing);
     } catch (const StoreError& error) {
         // The entry stays removed in memory; the next save writes the history again.

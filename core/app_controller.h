@@ -109,7 +109,7 @@ private:
     QCoro::Task<void> storeCurrentId(std::optional<std::string> id);
     // Applies one change to the stored history, read again under the store's lock so that what
     // another window or program saved meanwhile stays; `history` is then what was written. When
-    // the write fails the change is made to `history` in memory only and the error passes on.
+    // the write fails the error passes on and `history` stays as it was.
     QCoro::Task<void> changeHistory(std::function<void(std::vector<Entry>&)> edit);
     std::string capitalisedKind() const;
 
