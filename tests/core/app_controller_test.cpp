@@ -254,15 +254,16 @@ TEST_F(AppControllerTest, UnreadableFilesAreSetAsideAndTheOthersStillLoad) {
     }
 }
 
-// A draft or history that is a pipe is refused at once: opening it would wait for a writer for
-// ever, with the store's one thread and the whole start-up behind it.
-TEST_F(AppControllerTest, APipeInPlaceOfAFileIsSetAsideAtOnce) {
+// A draft or history that is a pipe or a device is refused at once: opening a pipe would wait
+// for a writer for ever, with the store's one thread and the whole start-up behind it.
+TEST_F(AppControllerTest, APipeOrDeviceInPlaceOfAFileIsSetAsideAtOnce) {
     std::filesystem::create_directories(folder);
-    ASSERT_EQ(::mkfifo((folder / "draft.json").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", folder / "draft.json");
     ASSERT_EQ(::mkfifo((folder / "history.json").c_str(), 0600), 0);
     auto& c = start();
     EXPECT_EQ(c.statusText, "A saved draft and the saved reports could not be read and were set aside.");
     EXPECT_EQ(test::filesStartingWith(folder, "draft-unreadable-").size(), 1u);
+    EXPECT_EQ(test::filesStartingWith(folder, "history-unreadable-").size(), 1u);
     c.report.employee = "Sana";
     ASSERT_TRUE(QCoro::waitFor(c.saveToHistory()));
     EXPECT_EQ(Json::parse(*fileText(folder / "draft.json"))["employee"], "Sana");
