@@ -1,5 +1,6 @@
-// The on-device store under the controller: restoring a full history at start-up, and the
-// draft write that follows every burst of edits.
+// The on-device store under the controller: restoring a full history at start-up, the draft
+// write that follows every burst of edits, and a save into a full history, which reads the stored
+// list again under its lock before it writes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -94,6 +95,29 @@ void DraftWriteOf200Expenses(benchmark::State& state) {
     state.counters["draft_bytes"] = static_cast<double>(draft.tellg());
 }
 BENCHMARK(DraftWriteOf200Expenses)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A save of one more report into twelve of 200 expenses each: the stored list is read, decoded,
+// changed and written under the lock. Median of the whole save, draft write included.
+void HistorySaveIntoTwelveEntriesOf200Expenses(benchmark::State& state) {
+    QTemporaryDir root;
+    AppController<Report> controller(storeOnlySettings(), root.path().toStdString());
+    for (int n = 0; n < 12; ++n) {
+        controller.setReport(bigReport(n));
+        QCoro::waitFor(controller.saveToHistory());
+    }
+    std::vector<double> whole;
+    for (auto _ : state) {
+        controller.setReport(bigReport(12));
+        const auto start = Clock::now();
+        const bool saved = QCoro::waitFor(controller.saveToHistory());
+        whole.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        if (!saved || controller.history.size() != 12) state.SkipWithError("not saved");
+    }
+    state.counters["median_ms"] = median(whole);
+    QCoro::waitFor(controller.store.directory());
+    QCoreApplication::processEvents();
+}
+BENCHMARK(HistorySaveIntoTwelveEntriesOf200Expenses)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace cw

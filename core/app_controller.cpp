@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 #include <stdexcept>
 
 #include <QPromise>
@@ -63,75 +64,89 @@ void AppController<Doc>::notify() {
 template <class Doc>
 QCoro::Task<void> AppController<Doc>::restore() {
     // The three keys are read one by one, and a bad one does not keep the others from loading:
-    // a damaged draft must not also hide the saved reports.
+    // a damaged draft must not also hide the saved reports. A stored file that cannot be read is
+    // set aside by the store before anything can write the key again.
     const auto alive = lifetime_.watch();
-    bool failed = false;
-    try {
-        auto text = co_await store.read("draft");
-        if (!alive) co_return;
-        if (text) {
-            const auto object = parseJsonText(*text);
-            if (!object.is_object()) throw std::runtime_error("draft is not an object");
-            auto doc = settings.fromJson(object);
-            if (!doc) throw std::runtime_error("draft cannot be read");
-            report = std::move(*doc);
-            // What an action made before start-up finished reading is gone, and its undo with it.
-            endUndo();
+    // Filled on the store's worker by the judge, which decodes the text once.
+    auto decoded = std::make_shared<std::pair<std::optional<Doc>, std::size_t>>();
+    auto judge = [product = settings, decoded](const std::string& text) {
+        try {
+            const auto object = parseJsonText(text);
+            if (!object.is_object()) return Reading::Unreadable;
+            decoded->first = product.fromJson(object);
+            if (!decoded->first) return Reading::Unreadable;
+            if (product.leftOutOnReading) decoded->second = product.leftOutOnReading(object);
+            return decoded->second ? Reading::Cut : Reading::Whole;
+        } catch (const std::runtime_error& error) {  // text that does not decode as JSON
+            qCWarning(appLog) << "the stored draft is set aside:" << error.what();
+            return Reading::Unreadable;
         }
-    } catch (const std::runtime_error& error) {  // text that does not decode as a document
-        qCWarning(appLog) << "the stored draft is skipped:" << error.what();
-        failed = true;
-    }
-    const bool damagedHistory = co_await historyRead();
+    };
+    auto loading = store.load("draft", std::move(judge));
+    const auto draft = co_await std::move(loading);
     if (!alive) co_return;
-    if (damagedHistory) failed = true;
+    if (decoded->first) {
+        report = std::move(*decoded->first);
+        // What an action made before start-up finished reading is gone, and its undo with it.
+        endUndo();
+    }
+    const auto historyProblems = co_await historyRead();
+    if (!alive) co_return;
     // Raw text, never fails. A save made while start-up read has named its own entry: it stays.
     auto storedId = co_await store.read("current");
     if (!alive) co_return;
     if (!currentId) currentId = std::move(storedId);
-    if (failed) statusText = "A saved draft could not be read and was skipped.";
+    if (draft.unreadable && historyProblems.unreadable)
+        statusText = "A saved draft and the saved reports could not be read and were set aside.";
+    else if (historyProblems.unreadable)
+        statusText = "The saved reports could not be read and were set aside.";
+    else if (draft.unreadable)
+        statusText = "A saved draft could not be read and was skipped.";
+    else if (const auto leftOut = decoded->second + historyProblems.leftOut)
+        statusText = "Expenses left out over the limit: " + std::to_string(leftOut) +
+                     ". The stored file was kept as it was.";
     ++revision;
     notify();
     co_await refreshPreview();
 }
 
 template <class Doc>
-QCoro::Task<bool> AppController<Doc>::historyRead() {
+QCoro::Task<typename AppController<Doc>::ReadProblems> AppController<Doc>::historyRead() {
     // Every caller after the first waits for the first one's read: a save made while start-up
-    // still reads must add to the stored history, never replace it with its one entry.
+    // still reads must not have its entry replaced by the stored list when that read ends.
     if (historyRead_) {
         const auto reading = *historyRead_;
         co_return co_await reading;
     }
-    QPromise<bool> done;
+    QPromise<ReadProblems> done;
     done.start();
     historyRead_ = done.future();
     auto loading = loadHistory();
-    const bool damaged = co_await std::move(loading);
+    const auto problems = co_await std::move(loading);
     // Given a result even when the controller is gone: a waiter reads it before it checks.
-    done.addResult(damaged);
+    done.addResult(problems);
     done.finish();
-    co_return damaged;
+    co_return problems;
 }
 
 template <class Doc>
-QCoro::Task<bool> AppController<Doc>::loadHistory() {
+QCoro::Task<typename AppController<Doc>::ReadProblems> AppController<Doc>::loadHistory() {
     const auto alive = lifetime_.watch();
-    auto text = co_await store.read("history");
-    if (!alive) co_return false;
-    if (!text) {
-        const bool stored = co_await store.exists("history");
-        if (alive && stored) historyUnreadable_ = true;  // too large or not UTF-8
-        co_return false;
-    }
-    try {
-        history = readHistory(*text, settings);
-    } catch (const std::runtime_error& error) {  // text that does not decode as a history
-        qCWarning(appLog) << "the stored history is kept aside unread:" << error.what();
-        historyUnreadable_ = true;
-        co_return true;
-    }
-    co_return false;
+    auto decoded = std::make_shared<std::pair<std::vector<Entry>, std::size_t>>();
+    auto judge = [product = settings, decoded](const std::string& text) {
+        try {
+            decoded->first = readHistory(text, product, &decoded->second);
+            return decoded->second ? Reading::Cut : Reading::Whole;
+        } catch (const std::runtime_error& error) {  // text that does not decode as a history
+            qCWarning(appLog) << "the stored history is set aside:" << error.what();
+            return Reading::Unreadable;
+        }
+    };
+    auto loading = store.load("history", std::move(judge));
+    const auto stored = co_await std::move(loading);
+    if (!alive) co_return ReadProblems{};
+    history = std::move(decoded->first);
+    co_return ReadProblems{stored.unreadable, decoded->second};
 }
 
 template <class Doc>
@@ -190,14 +205,28 @@ QCoro::Task<void> AppController<Doc>::saveDraft() {
 }
 
 template <class Doc>
-QCoro::Task<void> AppController<Doc>::writeHistory() {
+QCoro::Task<void> AppController<Doc>::changeHistory(std::function<void(std::vector<Entry>&)> edit) {
     const auto alive = lifetime_.watch();
-    if (historyUnreadable_) {
-        co_await store.moveAside("history", "history-unreadable");
-        if (!alive) co_return;
-        historyUnreadable_ = false;
-    }
-    co_await store.write("history", historyText(history));
+    // Filled on the store's worker with what it writes.
+    auto written = std::make_shared<std::vector<Entry>>();
+    auto apply = [product = settings, edit, written](const std::optional<std::string>& stored) {
+        std::vector<Entry> entries;
+        if (stored) {
+            try {
+                entries = readHistory(*stored, product);
+            } catch (const std::runtime_error& error) {
+                throw UnreadableText(error.what());
+            }
+        }
+        edit(entries);
+        auto text = historyText(entries);
+        *written = std::move(entries);
+        return text;
+    };
+    auto changing = store.change("history", std::move(apply));
+    co_await std::move(changing);
+    if (!alive) co_return;
+    history = std::move(*written);
 }
 
 template <class Doc>
@@ -208,12 +237,16 @@ QCoro::Task<bool> AppController<Doc>::saveToHistory(bool quiet) {
     Entry entry{*currentId, localNow(), totalOrNone(report), copyReport(report)};
     co_await historyRead();
     if (!alive) co_return false;
-    std::erase_if(history, [&](const Entry& old) { return old.id == entry.id; });
-    history.insert(history.begin(), std::move(entry));
-    if (history.size() > settings.historyLimit) history.resize(settings.historyLimit);
+    const auto putOnTop = [entry = std::move(entry), limit = settings.historyLimit](std::vector<Entry>& entries) {
+        std::erase_if(entries, [&](const Entry& old) { return old.id == entry.id; });
+        entries.insert(entries.begin(), entry);
+        if (entries.size() > limit) entries.resize(limit);
+    };
+    putOnTop(history);  // at once in memory; then in the stored list as it is now
     bool stored = true;
     try {
-        co_await writeHistory();
+        auto changing = changeHistory(putOnTop);
+        co_await std::move(changing);
         if (!alive) co_return false;
         co_await store.write("current", *currentId);
     } catch (const StoreError& error) {
@@ -261,7 +294,11 @@ QCoro::Task<void> AppController<Doc>::deleteSaved(Entry entry) {
     auto before = undoSnapshot();
     const auto found = std::find_if(history.begin(), history.end(), [&](const Entry& old) { return old.id == entry.id; });
     if (found != history.end()) before.deleted.emplace(std::size_t(found - history.begin()), *found);
-    std::erase_if(history, [&](const Entry& old) { return old.id == entry.id; });
+    const auto takeOut = [id = entry.id](std::vector<Entry>& entries) {
+        std::erase_if(entries, [&](const Entry& old) { return old.id == id; });
+    };
+    // Gone from the list at once, before its deletion is written.
+    takeOut(history);
     if (currentId == entry.id) {
         currentId.reset();
         try {
@@ -272,7 +309,8 @@ QCoro::Task<void> AppController<Doc>::deleteSaved(Entry entry) {
         if (!alive) co_return;
     }
     try {
-        co_await writeHistory();
+        auto changing = changeHistory(takeOut);
+        co_await std::move(changing);
     } catch (const StoreError& error) {
         // The entry stays removed in memory; the next save writes the history again.
         qCWarning(appLog) << "the history is not stored:" << error.what();
@@ -416,10 +454,16 @@ QCoro::Task<bool> AppController<Doc>::undoLast() {
         if (!alive) co_return false;
         draftWritten = true;
         if (snapshot.deleted) {
-            const auto& [place, entry] = *snapshot.deleted;
-            history.insert(history.begin() + std::ptrdiff_t(std::min(place, history.size())), entry);
-            if (history.size() > settings.historyLimit) history.resize(settings.historyLimit);
-            co_await writeHistory();
+            // Put back at its place in the stored list as it is now, which another window may
+            // have changed meanwhile.
+            const auto putBack = [deleted = *snapshot.deleted, limit = settings.historyLimit](std::vector<Entry>& entries) {
+                const auto& [place, entry] = deleted;
+                std::erase_if(entries, [&](const Entry& old) { return old.id == entry.id; });
+                entries.insert(entries.begin() + std::ptrdiff_t(std::min(place, entries.size())), entry);
+                if (entries.size() > limit) entries.resize(limit);
+            };
+            auto changing = changeHistory(putBack);
+            co_await std::move(changing);
             if (!alive) co_return false;
             historyWritten = true;
         }
@@ -436,7 +480,9 @@ QCoro::Task<bool> AppController<Doc>::undoLast() {
     if (!alive) co_return false;
     if (!stored) {
         history = historyBefore;
-        co_await rollBackUndo(draftWritten, historyWritten);
+        std::optional<std::string> restoredId;
+        if (historyWritten) restoredId = snapshot.deleted->second.id;
+        co_await rollBackUndo(draftWritten, std::move(restoredId));
         if (!alive) co_return false;
         if (draftPending) draftTimer_.start();
         if (changes_ == changesBefore) undoable_ = std::move(snapshot);
@@ -458,10 +504,17 @@ QCoro::Task<bool> AppController<Doc>::undoLast() {
 }
 
 template <class Doc>
-QCoro::Task<void> AppController<Doc>::rollBackUndo(bool draftWritten, bool historyWritten) {
+QCoro::Task<void> AppController<Doc>::rollBackUndo(bool draftWritten,
+                                                   std::optional<std::string> restoredId) {
     const auto alive = lifetime_.watch();
     try {
-        if (historyWritten) co_await writeHistory();
+        if (restoredId) {
+            const auto takeOut = [id = *restoredId](std::vector<Entry>& entries) {
+                std::erase_if(entries, [&](const Entry& old) { return old.id == id; });
+            };
+            auto changing = changeHistory(takeOut);
+            co_await std::move(changing);
+        }
         if (!alive) co_return;
         if (draftWritten) co_await store.write("draft", writeJsonText(toJson(report)));
     } catch (const StoreError& error) {

@@ -120,13 +120,20 @@ public:
     QCoro::Task<bool> undoLast();
 
 private:
+    // What the start-up read found wrong with a stored file.
+    struct ReadProblems {
+        bool unreadable = false;   // set aside, and read as absent
+        std::size_t leftOut = 0;   // parts over the limits, left out; the file was copied aside
+    };
     // Reads the stored history into `history` once; later callers wait for that one read.
-    // True when a stored history exists but does not decode.
-    QCoro::Task<bool> historyRead();
+    QCoro::Task<ReadProblems> historyRead();
     // The one read behind historyRead.
-    QCoro::Task<bool> loadHistory();
+    QCoro::Task<ReadProblems> loadHistory();
     QCoro::Task<void> storeCurrentId(std::optional<std::string> id);
-    QCoro::Task<void> writeHistory();
+    // Applies one change to the stored history, read again under the store's lock so that what
+    // another window or program saved meanwhile stays; `history` is then what was written. When
+    // the write fails the error passes on and `history` stays as it was.
+    QCoro::Task<void> changeHistory(std::function<void(std::vector<Entry>&)> edit);
     std::string capitalisedKind() const;
 
     // What an undoable action replaces or removes, taken just before it acts.
@@ -145,7 +152,8 @@ private:
     // Any change other than the undoable action itself ends the chance to undo it.
     void endUndo();
     // Undoes the store writes of an undo that failed part way, as far as the store lets it.
-    QCoro::Task<void> rollBackUndo(bool draftWritten, bool historyWritten);
+    // Takes the report back out of the draft, and the entry put back out of the history.
+    QCoro::Task<void> rollBackUndo(bool draftWritten, std::optional<std::string> restoredId);
 
     QTimer draftTimer_;
     QTimer previewTimer_;
@@ -155,11 +163,8 @@ private:
     QThreadPool renderWorker_;
     std::vector<std::pair<int, std::function<void()>>> listeners_;
     int nextListenerId_ = 0;
-    // Set when a stored history exists but could not be read: before the history is written
-    // again the unreadable file is moved aside to "history-unreadable", so it is never lost.
-    bool historyUnreadable_ = false;
     // Set once the history read has started; finished when `history` holds what was stored.
-    std::optional<QFuture<bool>> historyRead_;
+    std::optional<QFuture<ReadProblems>> historyRead_;
     std::optional<UndoSnapshot> undoable_;
     QTimer undoTimer_;
     int undoOffers_ = 0;

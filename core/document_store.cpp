@@ -1,20 +1,27 @@
 #include "document_store.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include <QException>
-#include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
 #include "app_log.h"
+#include "store_folder.h"
 #include "utf16.h"
 
 namespace cw {
@@ -56,7 +63,9 @@ void writeDurably(const std::filesystem::path& file, const std::string& bytes) {
     auto temporary = file;
     temporary += ".tmp";
     {
-        Fd out{::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
+        // Made anew: whatever stood under the name (a pipe would block the open) goes first.
+        if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) fail("could not replace", temporary, errno);
+        Fd out{::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644)};
         if (out.fd < 0) fail("could not create", temporary, errno);
         try {
             writeAll(out.fd, bytes, temporary);
@@ -74,23 +83,109 @@ void writeDurably(const std::filesystem::path& file, const std::string& bytes) {
     syncFolder(file.parent_path());
 }
 
-std::optional<std::string> readSmallFile(const std::filesystem::path& file) {
-    Fd in{::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
+// Reads a key's file. Anything but a regular file is refused on its status, before it is opened:
+// opening a pipe would wait for a writer for ever, and opening a device may act on it.
+StoredText readStored(const std::filesystem::path& file) {
+    const StoredText unreadable{std::nullopt, true, std::nullopt};
     struct stat info {};
-    if (in.fd < 0 || ::fstat(in.fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    if (static_cast<std::size_t>(info.st_size) > DocumentStore::MaxFileBytes) return std::nullopt;
+    if (::stat(file.c_str(), &info) != 0) return errno == ENOENT ? StoredText{} : unreadable;
+    if (!S_ISREG(info.st_mode)) return unreadable;
+    Fd in{::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    if (in.fd < 0) return errno == ENOENT ? StoredText{} : unreadable;
+    // Checked again on what was opened: the name may have been replaced in between.
+    if (::fstat(in.fd, &info) != 0 || !S_ISREG(info.st_mode)) return unreadable;
+    if (static_cast<std::size_t>(info.st_size) > DocumentStore::MaxFileBytes) return unreadable;
     std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
     std::size_t done = 0;
     // A file that grows while it is read is cut at its size when opened: never over the limit.
     while (done < bytes.size()) {
         const auto n = ::read(in.fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return std::nullopt;
+        if (n < 0) return unreadable;
+        if (n == 0) {  // cut short meanwhile: what is there
+            bytes.resize(done);
+            break;
+        }
         done += static_cast<std::size_t>(n);
     }
-    if (validUtf8(bytes) != bytes) return std::nullopt;
-    return bytes;
+    if (validUtf8(bytes) != bytes) return unreadable;
+    return {std::move(bytes), false, std::nullopt};
 }
+
+// The local date and time to the millisecond, in a form a file name can carry and that sorts in
+// time order: 2026-12-17-20-43-05-123.
+std::string fileStamp() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            now.time_since_epoch()).count() % 1000;
+    std::tm fields{};
+    localtime_r(&seconds, &fields);
+    char text[40];
+    const auto length = std::strftime(text, sizeof text, "%Y-%m-%d-%H-%M-%S", &fields);
+    std::snprintf(text + length, sizeof text - length, "-%03d", static_cast<int>(millis));
+    return text;
+}
+
+// Keeps the file under folder/<prefix><stamp>.json (moved, or copied so the file stays) and
+// removes the oldest such copies beyond the limit. Gives the new name; none without a file.
+std::optional<std::string> keepAside(const std::filesystem::path& file, const std::string& prefix,
+                                     bool copy) {
+    struct stat info {};
+    if (::lstat(file.c_str(), &info) != 0) {
+        if (errno == ENOENT) return std::nullopt;
+        fail("could not find", file, errno);
+    }
+    const auto folder = file.parent_path();
+    const auto stamp = fileStamp();
+    std::string name = prefix + stamp + ".json";
+    for (int n = 2; ::lstat((folder / name).c_str(), &info) == 0; ++n)
+        name = prefix + stamp + "-" + std::to_string(n) + ".json";
+    const auto target = folder / name;
+    if (copy) {
+        const auto stored = readStored(file);
+        if (!stored.text) fail("could not copy", file, EINVAL);
+        writeDurably(target, *stored.text);
+    } else {
+        if (::rename(file.c_str(), target.c_str()) != 0) fail("could not set aside", file, errno);
+        syncFolder(folder);
+    }
+
+    std::vector<std::string> kept;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const auto entryName = entry.path().filename().string();
+        if (entryName.starts_with(prefix) && entryName.ends_with(".json")) kept.push_back(entryName);
+    }
+    std::sort(kept.begin(), kept.end());
+    for (std::size_t i = 0; i + DocumentStore::MaxSetAside < kept.size(); ++i)
+        if (::unlink((folder / kept[i]).c_str()) != 0)
+            qCWarning(appLog) << "could not remove" << kept[i].c_str() << ":" << std::strerror(errno);
+    return name;
+}
+
+// An exclusive lock on a key's lock file, held until destroyed. flock() locks belong to the open
+// file, so two stores of one process exclude each other as two programs do.
+class KeyLock {
+public:
+    explicit KeyLock(const std::filesystem::path& path)
+        : fd_{::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0644)} {
+        struct stat info {};
+        if (fd_.fd < 0) fail("could not open", path, errno);
+        if (::fstat(fd_.fd, &info) != 0 || !S_ISREG(info.st_mode)) fail("could not lock", path, EINVAL);
+        const auto deadline = std::chrono::steady_clock::now() +
+                              std::chrono::milliseconds(DocumentStore::LockWaitMs);
+        while (::flock(fd_.fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EINTR) continue;
+            if (errno != EWOULDBLOCK) fail("could not lock", path, errno);
+            if (std::chrono::steady_clock::now() > deadline) fail("could not lock", path, EWOULDBLOCK);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+private:
+    Fd fd_;  // closing it releases the lock
+};
 
 // The job's result, or its exception as thrown on the worker. The job is started in a
 // statement of its own: GCC 12 destroys a lambda temporary inside a co_await expression twice.
@@ -127,13 +222,8 @@ std::string DocumentStore::checkName(std::string name) {
 
 std::filesystem::path DocumentStore::folder() {
     if (folder_) return *folder_;
-    std::filesystem::path base = root_;
-    if (base.empty()) {
-        const auto platform = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-        if (platform.isEmpty()) throw StoreError("the system gives no folder for application data");
-        base = platform.toStdString();
-    }
-    auto folder = base / name_;
+    const auto folder = root_.empty() ? storeFolder(name_) : root_ / name_;
+    if (folder.empty()) throw StoreError("the system gives no folder for application data");
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) throw StoreError("could not create " + folder.string() + ": " + error.message());
@@ -154,7 +244,7 @@ QCoro::Task<std::optional<std::string>> DocumentStore::read(std::string key) {
     try {
         checkName(key);
         auto job = QtConcurrent::run(&worker_, [this, key]() -> std::optional<std::string> {
-            return readSmallFile(fileOf(key));
+            return readStored(fileOf(key)).text;
         });
         co_return co_await finished(std::move(job));
     } catch (const StoreError& error) {  // no folder
@@ -182,31 +272,56 @@ QCoro::Task<void> DocumentStore::removeCurrent() {
     co_await finished(std::move(job));
 }
 
-QCoro::Task<bool> DocumentStore::exists(std::string key) {
-    checkName(key);
-    auto job = QtConcurrent::run(&worker_, [this, key] {
-        try {
-            std::error_code error;
-            return std::filesystem::exists(fileOf(key), error);
-        } catch (const StoreError& error) {  // no folder, so no file either
-            qCWarning(appLog) << error.what();
-            return false;
-        }
-    });
-    co_return co_await finished(std::move(job));
+QCoro::Task<StoredText> DocumentStore::load(std::string key,
+                                            std::function<Reading(const std::string&)> judge) {
+    try {
+        checkName(key);
+        auto job = QtConcurrent::run(&worker_, [this, key, judge = std::move(judge)] {
+            const auto file = fileOf(key);
+            auto stored = readStored(file);
+            if (!judge) return stored;
+            const bool exists = stored.text || stored.unreadable;
+            const auto reading = stored.text ? judge(*stored.text) : Reading::Unreadable;
+            if (!exists || reading == Reading::Whole) return stored;
+            const bool cut = reading == Reading::Cut;
+            try {
+                stored.setAsideAs = keepAside(file, key + (cut ? "-over-limit-" : "-unreadable-"), cut);
+            } catch (const StoreError& error) {
+                qCWarning(appLog) << "not set aside:" << error.what();
+            }
+            if (!cut) stored = {std::nullopt, true, stored.setAsideAs};
+            return stored;
+        });
+        co_return co_await finished(std::move(job));
+    } catch (const StoreError& error) {  // no folder, so no file either
+        qCWarning(appLog) << "nothing read:" << error.what();
+    } catch (const std::invalid_argument& error) {  // not a key
+        qCWarning(appLog) << "nothing read:" << error.what();
+    }
+    co_return StoredText{};
 }
 
-QCoro::Task<void> DocumentStore::moveAside(std::string key, std::string toKey) {
+QCoro::Task<void> DocumentStore::change(
+    std::string key, std::function<std::string(const std::optional<std::string>&)> apply) {
     checkName(key);
-    checkName(toKey);
-    auto job = QtConcurrent::run(&worker_, [this, key, toKey] {
-        const auto from = fileOf(key);
-        const auto to = fileOf(toKey);
-        if (::rename(from.c_str(), to.c_str()) != 0) {
-            if (errno == ENOENT) return;
-            fail("could not rename", from, errno);
+    auto job = QtConcurrent::run(&worker_, [this, key, apply = std::move(apply)] {
+        const auto file = fileOf(key);
+        const KeyLock lock(folder() / (key + ".lock"));
+        const auto stored = readStored(file);
+        std::optional<std::string> text;
+        if (!stored.unreadable) {
+            try {
+                text = apply(stored.text);
+            } catch (const UnreadableText& error) {
+                qCWarning(appLog) << "the stored" << key.c_str() << "is set aside:" << error.what();
+            }
         }
-        syncFolder(from.parent_path());
+        if (!text) {
+            keepAside(file, key + "-unreadable-", false);
+            text = apply(std::nullopt);
+        }
+        if (utf16Length(*text) > MaxTextUnits) throw StoreError("document too large");
+        writeDurably(file, *text);
     });
     co_await finished(std::move(job));
 }

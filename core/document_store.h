@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -21,11 +22,39 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Thrown by the change handed to DocumentStore::change when the stored text cannot be decoded:
+// the store then sets the file aside and starts the change again from nothing.
+class UnreadableText : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// What the store holds under a key.
+struct StoredText {
+    std::optional<std::string> text;  // none when there is no file or it cannot be read
+    // A file is there but is not a regular file, is over MaxFileBytes, is not UTF-8, or was
+    // judged unreadable.
+    bool unreadable = false;
+    // The name the file was kept under when it was set aside.
+    std::optional<std::string> setAsideAs;
+};
+
+// What the caller of DocumentStore::load makes of a stored text.
+enum class Reading {
+    Whole,       // read as it is
+    Unreadable,  // cannot be read: moved aside, and the key reads as empty
+    Cut,         // read, but something was left out: a copy is kept aside as it was
+};
+
 class DocumentStore {
 public:
     // Longest text write accepts, in UTF-16 code units; largest file read returns, in bytes.
     static constexpr std::size_t MaxTextUnits = 8'388'608;
     static constexpr std::size_t MaxFileBytes = 8'388'608;
+    // Copies set aside per key and reason; the oldest go first.
+    static constexpr std::size_t MaxSetAside = 10;
+    // How long a change waits for another program's lock on the key before it gives up.
+    static constexpr int LockWaitMs = 10'000;
 
     // The name of the store's folder; throws std::invalid_argument when it is not a valid name.
     // `root` stands for the platform's per-user data folder (empty: ask the platform).
@@ -50,11 +79,23 @@ public:
     QCoro::Task<void> write(std::string key, std::string text);
     // Deletes current.json when it exists.
     QCoro::Task<void> removeCurrent();
-    // Whether a file exists under the key, readable or not; false when the store folder cannot
-    // be made.
-    QCoro::Task<bool> exists(std::string key);
-    // Renames the key's file to another key's file, replacing it; nothing when there is none.
-    QCoro::Task<void> moveAside(std::string key, std::string toKey);
+    // The key's text, or why there is none. Never throws; a file that is not a regular file (a
+    // pipe, a device) is refused without being opened. With `judge`, in the same step on the
+    // worker, so that no write of the key comes in between: a file that cannot be read, or whose
+    // text the judge finds Unreadable, is moved aside to key-unreadable-<local date and time>.json;
+    // one it finds Cut is copied to key-over-limit-<...>.json. Of each kind the newest
+    // MaxSetAside are kept. A file that cannot be set aside is left where it is and logged.
+    QCoro::Task<StoredText> load(std::string key,
+                                 std::function<Reading(const std::string&)> judge = {});
+    // One change of the key's file that no other writer can undo: under an exclusive lock on
+    // key.lock beside the file (held by every store, in any process), the file is read again,
+    // `apply` makes the new text from what is stored (none when nothing is), and that text is
+    // written as write() does. When the stored file cannot be read, or apply throws
+    // UnreadableText, the file is set aside as "unreadable" and apply runs again with none.
+    // `apply` runs on the store's worker thread. Throws StoreError when the lock cannot be had
+    // within LockWaitMs or the write fails; the stored file then stays whole.
+    QCoro::Task<void> change(std::string key,
+                             std::function<std::string(const std::optional<std::string>&)> apply);
 
 private:
     std::filesystem::path folder();  // worker thread only

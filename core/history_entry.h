@@ -54,10 +54,12 @@ std::string historyText(const std::vector<HistoryEntry<Doc>>& history) {
 
 // Reads a stored history: elements that are not objects, lack a text "id" or a "data" object
 // are skipped; the first `limit` kept ones are returned. Throws when the text is not a JSON
-// array or a document's data is refused by fromJson.
+// array or a document's data is refused by fromJson. `leftOut`, when given, counts the parts
+// that the kept documents lost to their limits on reading.
 template <class Doc>
 std::vector<HistoryEntry<Doc>> readHistory(std::string_view text,
-                                           const ProductSettings<Doc>& settings) {
+                                           const ProductSettings<Doc>& settings,
+                                           std::size_t* leftOut = nullptr) {
     const auto array = parseJsonText(text);
     if (!array.is_array()) throw std::runtime_error("history is not a list");
     std::vector<HistoryEntry<Doc>> history;
@@ -70,6 +72,7 @@ std::vector<HistoryEntry<Doc>> readHistory(std::string_view text,
         if (data == element.end() || !data->is_object()) continue;
         auto doc = settings.fromJson(*data);
         if (!doc) throw std::runtime_error("history holds a document that cannot be read");
+        if (leftOut && settings.leftOutOnReading) *leftOut += settings.leftOutOnReading(*data);
 
         const auto savedAt = element.find("savedAt");
         std::optional<LocalDateTime> time;

@@ -2,6 +2,8 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <utility>
+
 namespace cw {
 
 void PluginRegistry::registerSecureStore(std::unique_ptr<SecureStore> store) { secureStore_ = std::move(store); }
@@ -19,5 +21,19 @@ QCoro::Task<bool> PluginRegistry::writeSecure(QString key, QString value) const 
 }
 
 bool PluginRegistry::openUrl(const QUrl& url) const { return urlOpener_ && urlOpener_(url); }
+
+void PluginRegistry::openFiles(std::vector<std::string> paths) {
+    if (fileReceiver_)
+        fileReceiver_(std::move(paths));
+    else
+        waitingFiles_.push_back(std::move(paths));
+}
+
+void PluginRegistry::setFileReceiver(FileReceiver receiver) {
+    fileReceiver_ = std::move(receiver);
+    if (!fileReceiver_) return;
+    auto waiting = std::exchange(waitingFiles_, {});
+    for (auto& paths : waiting) fileReceiver_(std::move(paths));
+}
 
 }  // namespace cw

@@ -1,5 +1,6 @@
-// The native services the host lends the application: a secure key-value store and a URL
-// opener. The application reaches them only through the registry it is handed at start.
+// The native services the host lends the application: a secure key-value store, a URL opener,
+// and the files a later start of the program hands to the running window. The application
+// reaches them only through the registry it is handed at start.
 #pragma once
 
 #include <QFuture>
@@ -11,6 +12,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace cw {
 
@@ -27,6 +30,9 @@ public:
 // Hands an address to the system's default application; whether that was possible.
 using UrlOpener = std::function<bool(const QUrl&)>;
 
+// Takes files to add as receipts, as if the program had been started with them.
+using FileReceiver = std::function<void(std::vector<std::string>)>;
+
 class PluginRegistry {
 public:
     void registerSecureStore(std::unique_ptr<SecureStore> store);
@@ -38,9 +44,18 @@ public:
     // False without a registered opener.
     bool openUrl(const QUrl& url) const;
 
+    // The host: files handed over by a later start. They wait, in order, until the application
+    // has set its receiver.
+    void openFiles(std::vector<std::string> paths);
+    // The application: where handed files go from now on (the waiting ones at once); an empty
+    // receiver makes them wait again.
+    void setFileReceiver(FileReceiver receiver);
+
 private:
     std::unique_ptr<SecureStore> secureStore_;
     UrlOpener urlOpener_;
+    FileReceiver fileReceiver_;
+    std::vector<std::vector<std::string>> waitingFiles_;
 };
 
 }  // namespace cw

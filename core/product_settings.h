@@ -32,6 +32,8 @@ struct ProductSettings {
 
     // Fails (none) when the object cannot be read as a document.
     std::function<std::optional<Doc>(const nlohmann::ordered_json&)> fromJson;
+    // How many parts of a document's object fromJson leaves out for being over its limits.
+    std::function<std::size_t(const nlohmann::ordered_json&)> leftOutOnReading;
     std::function<Doc()> makeEmpty;
     std::function<Doc()> makeSample;
     std::function<Doc(const Doc&)> makeNext;

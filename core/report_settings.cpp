@@ -13,6 +13,7 @@ ProductSettings<Report> reportSettings() {
     settings.kind = "report";
     settings.historyLimit = 12;
     settings.fromJson = [](const nlohmann::ordered_json& object) { return reportFromJson(object); };
+    settings.leftOutOnReading = expensesLeftOut;
     settings.makeEmpty = makeEmpty;
     settings.makeSample = makeSample;
     settings.makeNext = makeNext;

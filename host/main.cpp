@@ -1,11 +1,14 @@
 // larkhaven: the desktop program. It creates the window, starts the application library from its
 // data folder with the command-line arguments and the two plug-ins, and runs the event loop until
-// the window is closed.
+// the window is closed. One window works on the user's store: a later start hands its files to
+// that window, which comes to the front, and ends.
 #include "asset_bundle.h"
 #include "desktop_platform.h"
 #include "host_window.h"
 #include "keychain_store.h"
 #include "plugin_registry.h"
+#include "single_window.h"
+#include "store_folder.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -30,6 +33,9 @@ void endOnFatal(QtMsgType type, const QMessageLogContext& context, const QString
     std::_Exit(1);
 }
 
+// The store's name: its folder in the user's data folder, and the secure store's service.
+constexpr auto ProductSlug = "claimwright";
+
 QIcon applicationIcon() {
     QIcon icon;
     for (int size : {16, 24, 32, 48, 64, 128, 256, 512}) icon.addFile(QStringLiteral(":/icons/%1.png").arg(size));
@@ -46,16 +52,34 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral(CW_APP_ID));
     QApplication::setWindowIcon(applicationIcon());
 
+    const auto givenFiles = QCoreApplication::arguments().mid(1);
     std::vector<std::string> arguments;
-    for (const auto& argument : QCoreApplication::arguments().mid(1)) arguments.push_back(argument.toStdString());
+    for (const auto& argument : givenFiles) arguments.push_back(argument.toStdString());
 
-    // The application may reach for either plug-in as soon as its entry runs.
+    // The application may reach for any plug-in as soon as its entry runs.
     cw::PluginRegistry plugins;
-    plugins.registerSecureStore(std::make_unique<cw::KeychainStore>(QStringLiteral("claimwright")));
+    plugins.registerSecureStore(std::make_unique<cw::KeychainStore>(QString::fromLatin1(ProductSlug)));
     plugins.registerUrlOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); });
 
     const auto appLibrary = QString::fromStdString((cw::dataFolder() / "app.so").string());
     cw::HostWindow window(appLibrary, std::move(arguments), plugins);
+
+    // Before the window is made, so that a later start costs no more than handing its files over.
+    cw::SingleWindow single(QString::fromStdString(cw::storeFolder(ProductSlug).string()));
+    const bool first = single.claim([&window, &plugins](const QStringList& files) {
+        if (window.isVisible()) {
+            window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+            window.raise();
+            window.activateWindow();
+        }
+        std::vector<std::string> paths;
+        for (const auto& file : files) paths.push_back(file.toStdString());
+        if (!paths.empty()) plugins.openFiles(std::move(paths));
+    });
+    if (!first) {
+        if (single.handOver(givenFiles)) return 0;
+        std::fprintf(stderr, "larkhaven: the open window did not answer; this one opens beside it\n");
+    }
     if (!window.create(QStringLiteral("Larkhaven"), QPoint(10, 10), QSize(1280, 720))) return 1;
     cw::followColourScheme(window);
     // Only the start-up tests and benchmark set this: quit as soon as the first frame is drawn.

@@ -190,6 +190,14 @@ std::optional<Report> reportFromJson(const Json& object) {
     return report;
 }
 
+std::size_t expensesLeftOut(const Json& object) {
+    const Json& items = member(object, "items");
+    if (!items.is_array()) return 0;
+    std::size_t leftOut = 0;
+    for (std::size_t i = MaxExpenses; i < items.size(); ++i) leftOut += items[i].is_object() ? 1 : 0;
+    return leftOut;
+}
+
 std::string cutText(const Json& value, std::size_t maxUtf16Units) {
     if (!value.is_string()) return {};
     return utf16Prefix(value.get_ref<const std::string&>(), maxUtf16Units);

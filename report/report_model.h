@@ -97,6 +97,8 @@ Json toJson(const Report& report);
 Expense expenseFromJson(const Json& object);
 // Fails (none) only when "logo" is missing or not a string.
 std::optional<Report> reportFromJson(const Json& object);
+// How many expenses reportFromJson leaves out of the object: those after the first MaxExpenses.
+std::size_t expensesLeftOut(const Json& object);
 
 std::string cutText(const Json& value, std::size_t maxUtf16Units);
 bool isValidLogo(std::string_view text);

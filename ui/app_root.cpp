@@ -13,8 +13,15 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
+
 namespace cw {
 namespace {
+
+// How often handed-over files look whether a running batch has ended.
+constexpr int BusyCheckMs = 200;
 
 // The vertical positions of the window's scrolling areas, in the order of the widget tree.
 QList<int> scrollPositions(const QWidget& window) {
@@ -37,10 +44,15 @@ void applyLanguageToApplication(const LanguageOption& language) {
 
 }  // namespace
 
-AppRoot::AppRoot(const PluginRegistry& plugins, std::vector<std::string> openedFiles, QWidget* parent)
+AppRoot::AppRoot(PluginRegistry& plugins, std::vector<std::string> openedFiles, QWidget* parent)
     : QWidget(parent), plugins_(plugins), controller_(std::make_unique<ReportController>(reportSettings())) {
+    if (!openedFiles.empty()) waitingFiles_.push_back(std::move(openedFiles));
+    plugins_.setFileReceiver([this](std::vector<std::string> paths) {
+        waitingFiles_.push_back(std::move(paths));
+        addWaitingFiles();
+    });
     // Not awaited: the window opens with the empty report and the stored draft replaces it.
-    start(std::move(openedFiles));
+    start();
     registerInterfaceFonts();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -50,17 +62,38 @@ AppRoot::AppRoot(const PluginRegistry& plugins, std::vector<std::string> openedF
 }
 
 AppRoot::~AppRoot() {
+    plugins_.setFileReceiver({});
     // The screens unregister from the controller, so they go first, replaced ones included.
     qDeleteAll(findChildren<MainWindow*>(Qt::FindDirectChildrenOnly));
 }
 
-QCoro::Task<void> AppRoot::start(std::vector<std::string> openedFiles) {
+QCoro::Task<void> AppRoot::start() {
+    const auto alive = controller_->alive();
     auto restoring = controller_->restore();
     co_await std::move(restoring);
-    // Added after the restore, which would otherwise replace the report they went into.
-    if (openedFiles.empty()) co_return;
-    auto adding = addOpenedReceipts(*controller_, std::move(openedFiles));
-    co_await std::move(adding);
+    if (!alive) co_return;
+    // Files are added after the restore, which would otherwise replace the report they went into.
+    restored_ = true;
+    co_await addWaitingFiles();
+}
+
+QCoro::Task<void> AppRoot::addWaitingFiles() {
+    if (!restored_ || adding_) co_return;
+    adding_ = true;
+    const auto alive = controller_->alive();
+    while (!waitingFiles_.empty()) {
+        // A batch the person started runs to its end first.
+        while (controller_->busy) {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(BusyCheckMs));
+            if (!alive) co_return;
+        }
+        auto paths = std::move(waitingFiles_.front());
+        waitingFiles_.erase(waitingFiles_.begin());
+        auto adding = addOpenedReceipts(*controller_, std::move(paths));
+        co_await std::move(adding);
+        if (!alive) co_return;
+    }
+    adding_ = false;
 }
 
 void AppRoot::buildMainWindow() {

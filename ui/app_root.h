@@ -21,17 +21,23 @@ namespace cw {
 class AppRoot : public QWidget {
 public:
     // Creates the controller and starts restoring the stored draft without waiting for it; the
-    // files the program was opened with are added as receipts once the draft is back. The host's
-    // services reach every main window built from here; the registry outlives the view.
-    explicit AppRoot(const PluginRegistry& plugins, std::vector<std::string> openedFiles = {},
+    // files the program was opened with, and those a later start hands over through the
+    // registry, are added as receipts once the draft is back, one batch after another. The
+    // host's services reach every main window built from here; the registry outlives the view.
+    explicit AppRoot(PluginRegistry& plugins, std::vector<std::string> openedFiles = {},
                      QWidget* parent = nullptr);
     ~AppRoot() override;
 
 private:
     void buildMainWindow();
-    QCoro::Task<void> start(std::vector<std::string> openedFiles);
+    QCoro::Task<void> start();
+    // Adds the waiting files, batch by batch, never while another batch runs.
+    QCoro::Task<void> addWaitingFiles();
 
-    const PluginRegistry& plugins_;
+    PluginRegistry& plugins_;
+    std::vector<std::vector<std::string>> waitingFiles_;
+    bool restored_ = false;
+    bool adding_ = false;
     std::unique_ptr<ReportController> controller_;
     SystemFileDialogs dialogs_;
     DesktopColorScheme colorScheme_;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <regex>
@@ -176,7 +177,10 @@ TEST_F(AppControllerTest, RestoreKeepsTwelveGoodEntriesAndSkipsBadElements) {
     EXPECT_EQ(stored[11]["id"], "report-11");
 }
 
-TEST_F(AppControllerTest, UnreadableFilesAreSkippedAndTheOthersStillLoad) {
+// A stored draft or history that cannot be read is set aside under a name of its own, with its
+// bytes as they were, before anything writes the key again; the window says which one; the
+// other files still load, and the key can be written again.
+TEST_F(AppControllerTest, UnreadableFilesAreSetAsideAndTheOthersStillLoad) {
     const auto goodHistory = Json::array({entryObject("report-1")}).dump();
     const auto goodDraft = reportObject("EXP-0009").dump();
     auto noLogo = reportObject("EXP-0003");
@@ -186,45 +190,182 @@ TEST_F(AppControllerTest, UnreadableFilesAreSkippedAndTheOthersStillLoad) {
     manyKeysDraft.pop_back();
     for (int key = 0; key < 300000; ++key) manyKeysDraft += ",\"k" + std::to_string(key) + "\":0";
     manyKeysDraft += "}";
+    // Valid JSON text one byte over the largest file the store reads.
+    auto oversized = goodDraft;
+    oversized.insert(1, "\"pad\":\"" + std::string(DocumentStore::MaxFileBytes + 1 - goodDraft.size() - 9, 'p') + "\",");
+    ASSERT_EQ(oversized.size(), DocumentStore::MaxFileBytes + 1);
+    const std::string badUtf8Draft = "{\"employee\":\"\xff\",\"logo\":\"\"}";
+    constexpr auto DraftMessage = Unreadable;
+    constexpr auto HistoryMessage = "The saved reports could not be read and were set aside.";
+    constexpr auto BothMessage =
+        "A saved draft and the saved reports could not be read and were set aside.";
     struct Case {
+        const char* cause;
         std::string draft, history;
-        bool draftLoads, historyLoads, notice;
+        bool draftLoads, historyLoads;
+        const char* notice;
     };
     const Case cases[] = {
-        {"[1,2]", goodHistory, false, true, true},
-        {"{\"reportNumber\":", goodHistory, false, true, true},
-        {noLogo.dump(), goodHistory, false, true, true},
-        {goodDraft, "{}", true, false, true},
-        {goodDraft, Json::array({Json{{"id", "a"}, {"data", noLogo}}}).dump(), true, false, true},
-        {goodDraft, "[{\"id\":", true, false, true},
-        // Hostile nesting is refused before anything recurses over it.
-        {deeplyNested, goodHistory, false, true, true},
-        {goodDraft, deeplyNested, true, false, true},
+        {"draft not an object", "[1,2]", goodHistory, false, true, DraftMessage},
+        {"draft cut short", "{\"reportNumber\":", goodHistory, false, true, DraftMessage},
+        {"draft without a logo", noLogo.dump(), goodHistory, false, true, DraftMessage},
+        {"draft nested too deep", deeplyNested, goodHistory, false, true, DraftMessage},
+        {"draft not UTF-8", badUtf8Draft, goodHistory, false, true, DraftMessage},
+        {"draft over the size limit", oversized, goodHistory, false, true, DraftMessage},
+        {"history not a list", goodDraft, "{}", true, false, HistoryMessage},
+        {"history with a report without a logo", goodDraft,
+         Json::array({Json{{"id", "a"}, {"data", noLogo}}}).dump(), true, false, HistoryMessage},
+        {"history cut short", goodDraft, "[{\"id\":", true, false, HistoryMessage},
+        {"history nested too deep", goodDraft, deeplyNested, true, false, HistoryMessage},
+        {"history not UTF-8", goodDraft, "[\"\xff\"]", true, false, HistoryMessage},
+        {"history over the size limit", goodDraft, oversized, true, false, HistoryMessage},
+        {"both", "[1,2]", "{}", false, false, BothMessage},
         // Unknown keys by the hundred thousand are read in linear time and ignored.
-        {manyKeysDraft, goodHistory, true, true, false},
-        // Not UTF-8: read as absent, so no notice, but still kept.
-        {goodDraft, "[\"\xff\"]", true, false, false},
+        {"many unknown keys", manyKeysDraft, goodHistory, true, true, ""},
     };
     for (const auto& each : cases) {
-        SCOPED_TRACE(each.draft.substr(0, 60) + " / " + each.history.substr(0, 60));
+        SCOPED_TRACE(each.cause);
         std::filesystem::remove_all(folder);
         putFile(folder / "draft.json", each.draft);
         putFile(folder / "history.json", each.history);
         putFile(folder / "current.json", "report-1");
         auto& c = start();
-        EXPECT_EQ(c.statusText, each.notice ? Unreadable : "");
+        EXPECT_EQ(c.statusText, each.notice);
         EXPECT_EQ(c.report.reportNumber, each.draftLoads ? "EXP-0009" : "EXP-0001");
         EXPECT_EQ(c.history.size(), each.historyLoads ? 1u : 0u);
         EXPECT_EQ(c.currentId, "report-1");
         EXPECT_EQ(c.revision, 1);
+        const auto draftAside = test::filesStartingWith(folder, "draft-unreadable-");
+        const auto historyAside = test::filesStartingWith(folder, "history-unreadable-");
+        EXPECT_EQ(draftAside, each.draftLoads ? test::Texts{} : test::Texts{each.draft});
+        EXPECT_EQ(historyAside, each.historyLoads ? test::Texts{} : test::Texts{each.history});
 
-        // A history that could not be read is kept beside the new one, never overwritten.
+        // Both keys can be written again, and what was set aside stays as it was.
+        c.report.employee = "Sana";
+        QCoro::waitFor(c.saveDraft());
+        EXPECT_EQ(c.statusText, "Draft saved on this device");
+        EXPECT_EQ(Json::parse(*fileText(folder / "draft.json"))["employee"], "Sana");
         ASSERT_TRUE(QCoro::waitFor(c.saveToHistory()));
-        EXPECT_EQ(storedHistory()[0]["id"], c.currentId);
-        EXPECT_EQ(fileText(folder / "history-unreadable.json"),
-                  each.historyLoads ? std::nullopt : std::optional(each.history));
+        EXPECT_EQ(storedHistory().size(), 1u);  // report-1, replaced or new
+        EXPECT_EQ(storedHistory()[0]["data"]["employee"], "Sana");
+        EXPECT_EQ(test::filesStartingWith(folder, "draft-unreadable-"), draftAside);
+        EXPECT_EQ(test::filesStartingWith(folder, "history-unreadable-"), historyAside);
         settle();
     }
+}
+
+// A draft or history that is a pipe or a device is refused at once: opening a pipe would wait
+// for a writer for ever, with the store's one thread and the whole start-up behind it.
+TEST_F(AppControllerTest, APipeOrDeviceInPlaceOfAFileIsSetAsideAtOnce) {
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_symlink("/dev/zero", folder / "draft.json");
+    ASSERT_EQ(::mkfifo((folder / "history.json").c_str(), 0600), 0);
+    auto& c = start();
+    EXPECT_EQ(c.statusText, "A saved draft and the saved reports could not be read and were set aside.");
+    EXPECT_EQ(test::filesStartingWith(folder, "draft-unreadable-").size(), 1u);
+    EXPECT_EQ(test::filesStartingWith(folder, "history-unreadable-").size(), 1u);
+    c.report.employee = "Sana";
+    ASSERT_TRUE(QCoro::waitFor(c.saveToHistory()));
+    EXPECT_EQ(Json::parse(*fileText(folder / "draft.json"))["employee"], "Sana");
+    EXPECT_EQ(storedHistory().size(), 1u);
+    settle();
+}
+
+// Every unreadable history is kept under its own name, never over an older one; the ten newest
+// stay.
+TEST_F(AppControllerTest, TheTenNewestSetAsideFilesAreKept) {
+    for (int i = 0; i < 11; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "history-unreadable-2020-01-01-00-00-%02d-000.json", i);
+        putFile(folder / name, "old " + std::to_string(i));
+    }
+    putFile(folder / "history-unreadable.json", "an older program's copy");
+    putFile(folder / "history.json", "{}");
+    auto& c = start();
+    const auto kept = test::filesStartingWith(folder, "history-unreadable-");
+    ASSERT_EQ(kept.size(), DocumentStore::MaxSetAside);
+    EXPECT_EQ(kept.front(), "old 2");  // 0 and 1, the oldest, are gone
+    EXPECT_EQ(kept.back(), "{}");
+    EXPECT_EQ(fileText(folder / "history-unreadable.json"), "an older program's copy");
+    EXPECT_EQ(c.statusText, "The saved reports could not be read and were set aside.");
+    settle();
+}
+
+// A stored report over the expense limit opens with the first 200; the notice counts the rest,
+// and the file as it was is kept aside while the key still reads as before.
+TEST_F(AppControllerTest, AStoredReportOverTheExpenseLimitOpensWithTheFirst200) {
+    const auto withExpenses = [](const std::string& number, int count) {
+        auto object = reportObject(number);
+        for (int i = 0; i < count; ++i) object["items"].push_back(toJson(makeExpense("2026-11-05", "USD")));
+        return object;
+    };
+    const struct {
+        const char* where;
+        int draftExpenses, savedExpenses;
+        const char* notice;
+        const char* keptAside;
+    } cases[] = {
+        {"draft", 250, 3, "Expenses left out over the limit: 50. The stored file was kept as it was.", "draft-over-limit-"},
+        {"history", 0, 201, "Expenses left out over the limit: 1. The stored file was kept as it was.", "history-over-limit-"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.where);
+        std::filesystem::remove_all(folder);
+        const auto draft = withExpenses("EXP-0009", each.draftExpenses).dump();
+        const auto history = Json::array({Json{{"id", "report-1"}, {"data", withExpenses("EXP-0001", each.savedExpenses)}}}).dump();
+        putFile(folder / "draft.json", draft);
+        putFile(folder / "history.json", history);
+        auto& c = start();
+        EXPECT_EQ(c.statusText, each.notice);
+        EXPECT_EQ(c.report.items.size(), std::min(each.draftExpenses, 200));
+        ASSERT_EQ(c.history.size(), 1u);
+        EXPECT_EQ(c.history[0].data.items.size(), std::min(each.savedExpenses, 200));
+        EXPECT_EQ(test::filesStartingWith(folder, each.keptAside),
+                  test::Texts{each.draftExpenses > 200 ? draft : history});
+        EXPECT_EQ(fileText(folder / "draft.json"), draft);  // read as before until it is written
+        EXPECT_EQ(fileText(folder / "history.json"), history);
+        settle();
+    }
+}
+
+// Two windows on one folder: each save adds to what the other saved, and a delete in one takes
+// out only its entry. Every saved report is in the history, in the saver's memory and on disk.
+TEST_F(AppControllerTest, TwoControllersOnOneFolderKeepEverySavedReport) {
+    auto& a = start();
+    AppController<Report> b(settings(), root);
+    QCoro::waitFor(b.restore());
+    std::vector<std::string> saved;
+    const auto ids = [](const auto& entries) {
+        std::vector<std::string> list;
+        for (const auto& entry : entries) list.push_back(entry.id);
+        return list;
+    };
+    for (int round = 0; round < 4; ++round) {
+        for (auto* window : {&a, &b}) {
+            window->newReport();
+            window->report.employee = "round " + std::to_string(round);
+            ASSERT_TRUE(QCoro::waitFor(window->saveToHistory()));
+            saved.insert(saved.begin(), *window->currentId);
+            std::vector<std::string> onDisk;
+            for (const auto& entry : storedHistory()) onDisk.push_back(entry["id"]);
+            EXPECT_EQ(onDisk, saved);
+            EXPECT_EQ(ids(window->history), saved);
+        }
+    }
+    // A deletes one of B's reports: B's later save keeps that deletion and every other report.
+    const auto bsEntry = b.history[2];
+    QCoro::waitFor(a.deleteSaved(bsEntry));
+    std::erase(saved, bsEntry.id);
+    EXPECT_EQ(ids(a.history), saved);
+    b.report.purpose = "Fair";
+    ASSERT_TRUE(QCoro::waitFor(b.saveToHistory()));
+    std::erase(saved, *b.currentId);
+    saved.insert(saved.begin(), *b.currentId);
+    EXPECT_EQ(ids(b.history), saved);
+    std::vector<std::string> onDisk;
+    for (const auto& entry : storedHistory()) onDisk.push_back(entry["id"]);
+    EXPECT_EQ(onDisk, saved);
+    settle();
 }
 
 TEST_F(AppControllerTest, TenEditsAHundredMillisecondsApartWriteOneDraft) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,7 +10,9 @@
 #include <random>
 #include <thread>
 
+#include <QElapsedTimer>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <nlohmann/json.hpp>
 
@@ -136,6 +140,33 @@ TEST_F(DocumentStoreTest, OverlappingWritesOfOneKeyLandInOrder) {
     QCoro::waitFor(std::move(b));
     EXPECT_EQ(fileText(folder / "draft.json"), second);
     EXPECT_FALSE(std::filesystem::exists(folder / "draft.json.tmp"));
+}
+
+// A change waits while another writer holds the key's lock, and starts from what that writer
+// left, never from an older copy; a stored text the change cannot decode is kept aside first.
+TEST_F(DocumentStoreTest, ChangeWaitsForAnotherWritersLockAndReadsItsWork) {
+    const auto append = [](const std::optional<std::string>& stored) {
+        if (stored && stored->starts_with("bad")) throw UnreadableText("not a list");
+        return stored.value_or("") + "+";
+    };
+    QCoro::waitFor(store.change("history", append));
+    EXPECT_EQ(fileText(folder / "history.json"), "+");
+
+    const int held = ::open((folder / "history.lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    putFile(folder / "history.json", "other");  // the other writer's work, under its lock
+    QTimer::singleShot(300, [held] { ::close(held); });
+    QElapsedTimer clock;
+    clock.start();
+    QCoro::waitFor(store.change("history", append));
+    EXPECT_GE(clock.elapsed(), 290);
+    EXPECT_EQ(fileText(folder / "history.json"), "other+");
+
+    putFile(folder / "history.json", "bad bytes");
+    QCoro::waitFor(store.change("history", append));
+    EXPECT_EQ(fileText(folder / "history.json"), "+");
+    EXPECT_EQ(test::filesStartingWith(folder, "history-unreadable-"), test::Texts{"bad bytes"});
 }
 
 // A writer process on the store in `folder`; its output pipe says when a write has finished.

@@ -1,11 +1,13 @@
 // File and task helpers for the store and controller tests.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
@@ -15,6 +17,21 @@ inline std::optional<std::string> fileText(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+using Texts = std::vector<std::string>;
+
+// The texts of the files in `folder` whose names start with `prefix`, in the order of their names.
+inline Texts filesStartingWith(const std::filesystem::path& folder, const std::string& prefix) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().starts_with(prefix)) files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    Texts texts;
+    for (const auto& file : files)  // a pipe is never opened: that would wait for a writer
+        texts.push_back(std::filesystem::is_regular_file(file) ? fileText(file).value_or("(unreadable)")
+                                                               : "(not a file)");
+    return texts;
 }
 
 inline void putFile(const std::filesystem::path& path, const std::string& bytes) {

@@ -75,18 +75,21 @@ TEST(ReportJson, LongTextsAreCutInUtf16Units) {
 }
 
 TEST(ReportJson, ItemsKeepTheFirst200ObjectsAndSkipOtherValues) {
+    // Expenses read, and expenses left out.
     const auto withItems = [](Json first, std::size_t objects) {
         Json object = toJson(makeEmpty());
         object["items"] = Json::array();
         if (!first.is_null()) object["items"].push_back(first);
         for (std::size_t i = 0; i < objects; ++i) object["items"].push_back(Json{{"amount", "1"}});
-        return reportFromJson(object)->items.size();
+        return std::pair(reportFromJson(object)->items.size(), expensesLeftOut(object));
     };
-    EXPECT_EQ(withItems(nullptr, 250), 200u);
-    EXPECT_EQ(withItems("a string", 200), 199u);
+    EXPECT_EQ(withItems(nullptr, 250), std::pair(std::size_t{200}, std::size_t{50}));
+    EXPECT_EQ(withItems("a string", 200), std::pair(std::size_t{199}, std::size_t{1}));
+    EXPECT_EQ(withItems(nullptr, 200), std::pair(std::size_t{200}, std::size_t{0}));
     Json notAnArray = toJson(makeEmpty());
     notAnArray["items"] = Json{{"0", Json::object()}};
     EXPECT_TRUE(reportFromJson(notAnArray)->items.empty());
+    EXPECT_EQ(expensesLeftOut(notAnArray), 0u);
 }
 
 TEST(ReportJson, ExpenseWithoutIdGetsAFreshOne) {

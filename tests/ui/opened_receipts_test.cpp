@@ -23,6 +23,8 @@ Report storedDraft() {
     return reader.report;
 }
 
+// The files the program was started with, then those a later start hands over while the first
+// batch still runs: each batch in turn, into the restored draft.
 TEST(OpenedReceipts, AreAddedToTheRestoredDraftThroughTheIntake) {
     QStandardPaths::setTestModeEnabled(false);
     QTemporaryDir home;
@@ -33,22 +35,31 @@ TEST(OpenedReceipts, AreAddedToTheRestoredDraftThroughTheIntake) {
         writer.report.reportNumber = "EXP-0042";
         QCoro::waitFor(writer.saveDraft());
     }
-    const QString receipt = home.filePath("Café receipt.pdf");
-    QFile file(receipt);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(test::textPdf({"CAFE LUMEN", "2024-03-05", "Latte 4.50", "TOTAL 4.50"}));
-    file.close();
+    const auto receiptFile = [&](const QString& name, const std::vector<std::string>& lines) {
+        QFile file(home.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(test::textPdf(lines));
+        return home.filePath(name).toStdString();
+    };
+    const auto cafe = receiptFile("Café receipt.pdf", {"CAFE LUMEN", "2024-03-05", "Latte 4.50", "TOTAL 4.50"});
+    const auto taxi = receiptFile("Taxi receipt.pdf", {"CITY TAXI", "2024-03-06", "TOTAL 12.00"});
 
     PluginRegistry plugins;
-    AppRoot root(plugins, {receipt.toStdString()});
-    Report draft;
-    QDeadlineTimer deadline(20000);
-    while (!deadline.hasExpired() && (draft = storedDraft()).items.empty()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    {
+        AppRoot root(plugins, {cafe});
+        plugins.openFiles({taxi});  // handed over by a later start before the draft is back
+        Report draft;
+        QDeadlineTimer deadline(30000);
+        while (!deadline.hasExpired() && (draft = storedDraft()).items.size() < 2)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 
-    EXPECT_EQ(draft.reportNumber, "EXP-0042");
-    ASSERT_EQ(draft.items.size(), 1u);
-    EXPECT_EQ(draft.items[0].receipt, "Café receipt.pdf");
-    EXPECT_EQ(draft.items[0].amount, "4.50");
+        EXPECT_EQ(draft.reportNumber, "EXP-0042");
+        ASSERT_EQ(draft.items.size(), 2u);
+        EXPECT_EQ(draft.items[0].receipt, "Café receipt.pdf");
+        EXPECT_EQ(draft.items[0].amount, "4.50");
+        EXPECT_EQ(draft.items[1].receipt, "Taxi receipt.pdf");
+    }
+    plugins.openFiles({taxi});  // no window to take them: they wait, and nothing breaks
     qunsetenv("XDG_DATA_HOME");
 }
 
