@@ -26,7 +26,10 @@ class TopBar;
 class MainWindow : public QWidget {
 public:
     static constexpr int WideFrom = 980;
-    static constexpr int EditorColumnWidth = 540;
+    // The editor's column beside the preview: this share of the window, within these bounds.
+    static constexpr int EditorMinWidth = 540;
+    static constexpr int EditorMaxWidth = 720;
+    static constexpr double EditorShare = 0.4;
 
     // The registry gives the top bar the host's services: the Language menu remembers the
     // language in the secure store, the update dialog opens the installer with the URL opener.
@@ -36,6 +39,7 @@ public:
     ~MainWindow() override;
 
     bool isWide() const { return wide_; }
+    bool showsDropHighlight() const;
     // Shows the English text, translated, for four seconds at the bottom of the window.
     void showNotice(const std::string& text);
     // The "Saved" command: the saved reports in a sheet over the window.
@@ -49,10 +53,12 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
     void setWide(bool wide);
+    int editorWidth() const;
 
     ReportController& controller_;
     const PluginRegistry& plugins_;
@@ -66,6 +72,8 @@ private:
     QHBoxLayout* body_;
     PreviewPane* previewPane_ = nullptr;
     NoticeArea* notices_;
+    // Shown over the window while receipt files are dragged over it.
+    QWidget* dropHighlight_;
     QPointer<SavedReportsSheet> sheet_;
     bool wide_ = false;
 };
