@@ -4,7 +4,9 @@
 #include "string_table.h"
 #include "theme.h"
 
+#include <QFontMetricsF>
 #include <QStyleOptionButton>
+#include <QtMath>
 #include <QStylePainter>
 
 namespace cw {
@@ -12,8 +14,10 @@ namespace {
 
 inline constexpr int SymbolSize = 20;
 inline constexpr int SymbolGap = 8;
-// What Qt's own size hint already counts between a symbol and its label.
-inline constexpr int StyleSymbolGap = 4;
+// From the edge (its outline included) to the symbol or the label: a field's text stands where a
+// text field's does.
+inline constexpr int ButtonPadding = 16;
+inline constexpr int FieldPadding = 9;
 
 const char* objectNameOf(ActionButton::Kind kind) {
     switch (kind) {
@@ -60,14 +64,25 @@ QColor ActionButton::symbolColor() const {
     return palette.mutedText;
 }
 
+int ActionButton::padding() const { return kind_ == Kind::Field ? FieldPadding : ButtonPadding; }
+
+// The label's whole width, rounded up: rounded down, the last letter would not fit and the label
+// would be cut.
+int ActionButton::labelWidth() const { return qCeil(QFontMetricsF(font()).horizontalAdvance(text())); }
+
+int ActionButton::contentWidth() const {
+    const int symbolWidth = icon().isNull() ? 0 : SymbolSize + (text().isEmpty() ? 0 : SymbolGap);
+    return symbolWidth + labelWidth();
+}
+
 ActionButton::Parts ActionButton::arranged() const {
-    QStyleOptionButton option;
-    initStyleOption(&option);
-    const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+    // Measured here rather than by the style, whose idea of the contents differs from the
+    // stylesheet's box for buttons.
+    const QRect contents = rect().adjusted(padding(), 0, -padding(), 0);
     const bool hasSymbol = !icon().isNull();
-    const int labelWidth = fontMetrics().horizontalAdvance(text());
+    const int labelWidth = this->labelWidth();
     const int symbolWidth = hasSymbol ? SymbolSize + (text().isEmpty() ? 0 : SymbolGap) : 0;
-    const int needed = symbolWidth + labelWidth;
+    const int needed = contentWidth();
     // Laid out left to right, then mirrored for right-to-left languages.
     int x = contents.x();
     if (kind_ != Kind::Field) x += std::max(0, (contents.width() - needed) / 2);
@@ -85,11 +100,7 @@ ActionButton::Parts ActionButton::arranged() const {
 QRect ActionButton::symbolRect() const { return arranged().symbol; }
 QRect ActionButton::labelRect() const { return arranged().label; }
 
-QSize ActionButton::sizeHint() const {
-    QSize size = QPushButton::sizeHint();
-    if (!icon().isNull() && !text().isEmpty()) size.rwidth() += SymbolGap - StyleSymbolGap;
-    return {size.width(), ControlHeight};
-}
+QSize ActionButton::sizeHint() const { return {contentWidth() + 2 * padding(), ControlHeight}; }
 
 QSize ActionButton::minimumSizeHint() const {
     // A field-like button may be narrower than its text, which is then cut with an ellipsis.
@@ -114,7 +125,8 @@ void ActionButton::paintEvent(QPaintEvent*) {
         icon().paint(&painter, parts.symbol, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
     painter.setFont(font());
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
-    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, parts.label.width());
+    const QString shown =
+        parts.label.width() >= labelWidth() ? text() : fontMetrics().elidedText(text(), Qt::ElideRight, parts.label.width());
     painter.drawText(parts.label, int(Qt::AlignVCenter | Qt::AlignLeading), shown);
 }
 

@@ -42,6 +42,9 @@ private:
         QRect label;
     };
     Parts arranged() const;
+    int padding() const;
+    int contentWidth() const;
+    int labelWidth() const;
     QColor symbolColor() const;
 
     Kind kind_;

@@ -76,6 +76,9 @@ void DateField::openCalendar() {
     auto* calendar = new QCalendarWidget(button_);
     calendar->setWindowFlags(Qt::Popup);
     calendar->setAttribute(Qt::WA_DeleteOnClose);
+    // Its frame, as the menus have one: drawn by the stylesheet around the calendar's contents.
+    calendar->setAttribute(Qt::WA_StyledBackground);
+    calendar->setContentsMargins(1, 1, 1, 1);
     calendar->setAccessibleName(button_->accessibleName());
     calendar->setDateRange(QDate(FirstPickableYear, 1, 1), QDate(LastPickableYear, 1, 1));
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
@@ -87,6 +90,7 @@ void DateField::openCalendar() {
     };
     connect(calendar, &QCalendarWidget::clicked, this, pick);
     connect(calendar, &QCalendarWidget::activated, this, pick);
+    calendar->ensurePolished();  // sized with the stylesheet's type, so its last week shows
     calendar->adjustSize();
     calendar->move(button_->mapToGlobal(QPoint(0, button_->height())));
     calendar->show();

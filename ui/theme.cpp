@@ -94,8 +94,8 @@ QString styleSheet(const ThemePalette& p) {
         QComboBox { combobox-popup: 0; }
         QComboBox::drop-down { border: none; background: transparent; width: 32px; }
         QComboBox::down-arrow { image: none; width: 0; height: 0; }
-        QComboBoxPrivateContainer { background: @surface; border: 1px solid @border; padding: 4px 0; }
-        QComboBox QAbstractItemView { background: @surface; color: @text; border: none; outline: 0;
+        QComboBox QAbstractItemView { background: @surface; color: @text; border: 1px solid @border; outline: 0;
+            padding: 4px 0;
             selection-background-color: @selection; selection-color: @text; }
         QComboBox QAbstractItemView::item { min-height: 32px; padding: 0 12px; border: none; }
         QComboBox QAbstractItemView::item:selected, QComboBox QAbstractItemView::item:hover { background: @selection; color: @text; }
@@ -133,6 +133,7 @@ QString styleSheet(const ThemePalette& p) {
         #cardTotal { font-weight: 700; font-size: 15px; }
         #nothingSaved { color: @muted; font-size: 14px; }
         #notice { background: @text; color: @background; border-radius: 8px; padding: 12px 16px; font-size: 14px; }
+        #updateDialog { background: @surface; }
         #dialogTitle { font-weight: 700; font-size: 18px; }
         #dialogBody { font-size: 14px; }
         QMenu { background: @surface; border: 1px solid @border; padding: 4px 0; menu-scrollable: 1; }
@@ -146,13 +147,14 @@ QString styleSheet(const ThemePalette& p) {
         QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }
         QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }
         #expenseCard { background: @background; border: 1px solid @border; border-radius: 12px; }
-        #expenseNumber { font-weight: 700; font-size: 15px; }
-        #expenseSource { font-size: 15px; }
+        #expenseNumber { font-weight: 700; font-size: 15px; padding-top: 8px; }
+        #expenseSource { font-size: 15px; padding-top: 8px; }
         #reviewWarning { color: @warning; font-size: 12px; }
         #balanceRow { font-weight: 800; font-size: 16px; }
         #categoryRow QLabel { font-size: 14px; }
         #receiptViewer { background: @surface; border: 1px solid @border; border-radius: 12px; }
         QCalendarWidget { background: @surface; border: 1px solid @border; }
+        QCalendarWidget QAbstractItemView:disabled { color: @muted; }
         QCalendarWidget #qt_calendar_navigationbar { background: @surface; padding: 4px; }
         QCalendarWidget QToolButton { color: @text; background: transparent; border: none; border-radius: 8px;
             font-size: 14px; font-weight: 600; padding: 4px 8px; min-height: 28px; }

@@ -108,6 +108,20 @@ TEST_F(EditorLayoutTest, EveryLabelStandsAtTheLeadingEdgeAndItsValueAtTheTrailin
     }
 }
 
+TEST_F(EditorLayoutTest, ACardsNumberAndReceiptNameShareOneBaseline) {
+    controller.report.items[0].receipt = "a receipt whose file name is long enough to take a second line of the header.png";
+    controller.markChanged();
+    settle();
+    for (auto* card : window.findChildren<QFrame*>("expenseCard")) {
+        auto* number = card->findChild<QLabel*>("expenseNumber");
+        auto* source = card->findChild<QLabel*>("expenseSource");
+        const auto baseline = [this](const QLabel& label) {
+            return label.mapTo(&window, label.contentsRect().topLeft()).y() + label.fontMetrics().ascent();
+        };
+        EXPECT_EQ(baseline(*number), baseline(*source)) << source->text().toStdString();
+    }
+}
+
 TEST_F(EditorLayoutTest, EveryControlIsOneHeightWithItsLabelOneGapAbove) {
     QList<QWidget*> controls;
     for (auto* edit : window.findChildren<QLineEdit*>()) controls << edit;
