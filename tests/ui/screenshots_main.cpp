@@ -13,6 +13,7 @@
 #include "update_button.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -72,10 +73,10 @@ void take(const Shot& shot, const QString& folder) {
     root.resize(shot.width, 720);
     root.show();
     if (!QTest::qWaitForWindowExposed(&root)) std::fprintf(stderr, "%s: the window was never shown\n", qPrintable(shot.name));
-    // "Sample" is the top bar's one text button.
+    // The "Sample" command, a button or a row of the "More" menu (its long label is never translated).
     if (shot.sample) {
-        for (auto* button : root.findChildren<QAbstractButton*>("textButton"))
-            if (button->isVisible() && button->parentWidget()->objectName() == "topBar") button->click();
+        for (auto* action : root.findChildren<QAction*>())
+            if (action->text() == QLatin1String("Load sample")) action->trigger();
     }
     QTest::qWait(shot.openedFiles.empty() ? 2500 : 6000);  // the draft write, the preview, any receipts read
     QImage picture;
@@ -169,12 +170,15 @@ int main(int argc, char** argv) {
             }
         }
         for (const char* language : {"ar", "en"}) {
-            // The totals, the rates and the export buttons at the end of the form.
-            shots.push_back({QStringLiteral("%1-%2-end").arg(language, scheme), scheme, language, 1280, true,
-                             [](QWidget& root) {
-                                 auto* form = root.findChild<cw::ReportEditor*>()->scrollArea();
-                                 form->verticalScrollBar()->setValue(form->verticalScrollBar()->maximum());
-                             }});
+            // The expense cards in the middle of the form; the totals, the rates and the export
+            // buttons at its end.
+            for (const auto& [part, share] : {std::pair{"cards", 0.3}, std::pair{"end", 1.0}}) {
+                shots.push_back({QStringLiteral("%1-%2-%3").arg(language, scheme, part), scheme, language, 1280, true,
+                                 [share = share](QWidget& root) {
+                                     auto* bar = root.findChild<cw::ReportEditor*>()->scrollArea()->verticalScrollBar();
+                                     bar->setValue(int(bar->maximum() * share));
+                                 }});
+            }
         }
         shots.push_back({QStringLiteral("ar-%1-date-picker").arg(scheme), scheme, "ar", 1280, true,
                          [](QWidget& root) { root.findChildren<cw::DateField*>().front()->button()->click(); }});
