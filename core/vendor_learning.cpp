@@ -1,5 +1,7 @@
 #include "vendor_learning.h"
 
+#include <memory>
+
 #include <QPromise>
 #include <qcoro/qcorofuture.h>
 
@@ -24,29 +26,27 @@ QCoro::Task<void> VendorLearning::load() {
 
 QCoro::Task<void> VendorLearning::read() {
     const auto alive = lifetime_.watch();
-    auto text = co_await store_.read("vendors");
-    if (!alive) co_return;
-    try {
-        if (text) {
-            memory_ = vendorMemoryFromText(*text);
-            co_return;
+    // Decoded on the store's worker by the judge, which also has a damaged file set aside.
+    auto decoded = std::make_shared<VendorMemory>();
+    auto judge = [decoded](const std::string& text) -> cw::Reading {
+        try {
+            *decoded = vendorMemoryFromText(text);
+            return Reading::Whole;
+        } catch (const JsonTextError& error) {
+            qCWarning(appLog) << "the vendor memory does not read:" << error.what();
+            return Reading::Unreadable;
         }
-        // Present but too large or not UTF-8.
-        const bool stored = co_await store_.exists("vendors");
-        if (!alive || !stored) co_return;
-    } catch (const JsonTextError& error) {
-        qCWarning(appLog) << "the vendor memory does not read:" << error.what();
-    }
-    try {
-        co_await store_.moveAside("vendors", "vendors-unreadable");
-        qCWarning(appLog) << "the vendor memory was set aside as vendors-unreadable.json";
-    } catch (const StoreError& error) {
-        qCWarning(appLog) << "the vendor memory could not be set aside:" << error.what();
-    }
+    };
+    auto loading = store_.load("vendors", std::move(judge));
+    const StoredText stored = co_await std::move(loading);
+    if (!alive) co_return;
+    if (stored.setAsideAs)
+        qCWarning(appLog) << "the vendor memory was set aside as" << stored.setAsideAs->c_str();
+    memory_ = std::move(*decoded);
 }
 
 void VendorLearning::takeReading(Expense& expense) {
-    Reading reading{expense.vendor, std::nullopt};
+    LineReading reading{expense.vendor, std::nullopt};
     if (applyVendorMemory(memory_, expense)) reading.fromMemory = expense.vendor;
     readings_[expense.id] = std::move(reading);
 }
@@ -61,7 +61,7 @@ QCoro::Task<void> VendorLearning::learn(const Report& report) {
     for (const Expense& expense : report.items) {
         const auto found = readings_.find(expense.id);
         if (found == readings_.end()) continue;
-        const Reading& reading = found->second;
+        const LineReading& reading = found->second;
         // A vendor left as read teaches nothing; one the memory gave is kept fresh, with the
         // category the person now chooses for it.
         const bool corrected = vendorKey(expense.vendor) != vendorKey(reading.readVendor);

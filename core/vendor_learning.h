@@ -24,7 +24,7 @@ public:
     VendorLearning& operator=(const VendorLearning&) = delete;
 
     // Reads the stored memory once; later callers wait for that read. A stored memory that does
-    // not read is set aside as "vendors-unreadable" and the reader goes on without it.
+    // not read is set aside (vendors-unreadable-<date-time>.json) and the reader goes on without it.
     QCoro::Task<void> load();
     // Notes the vendor the reader found for a new line and gives the line the remembered vendor
     // and category, if any.
@@ -38,7 +38,7 @@ public:
     const VendorMemory& memory() const { return memory_; }
 
 private:
-    struct Reading {
+    struct LineReading {
         std::string readVendor;
         std::optional<std::string> fromMemory;  // the vendor the memory gave
     };
@@ -47,7 +47,7 @@ private:
 
     DocumentStore& store_;
     VendorMemory memory_;
-    std::map<std::string, Reading> readings_;  // by expense id
+    std::map<std::string, LineReading> readings_;  // by expense id
     std::optional<QFuture<void>> loaded_;
     Lifetime lifetime_;
 };

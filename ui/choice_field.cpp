@@ -1,13 +1,81 @@
 #include "choice_field.h"
 
+#include "icons.h"
 #include "string_table.h"
+#include "theme.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QLabel>
+#include <QPainter>
+#include <QStyleOptionComboBox>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace cw {
+namespace {
 
-ChoiceField::ChoiceField(const QString& label, QWidget* parent) : QWidget(parent), combo_(new QComboBox) {
+inline constexpr int ChevronSize = 20;
+
+// Assistive tools hear the chooser by its label, like every other field, and its choice as its
+// value; the one Qt gives a chooser on Linux names it by its choice. Pressing it, or asking for
+// its menu, opens the list.
+class ChooserAccessible : public QAccessibleWidget {
+public:
+    explicit ChooserAccessible(QComboBox* chooser) : QAccessibleWidget(chooser, QAccessible::ComboBox) {}
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name) return widget()->accessibleName();
+        if (kind == QAccessible::Value) return chooser()->currentText();
+        return QAccessibleWidget::text(kind);
+    }
+    QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
+    void doAction(const QString& action) override {
+        if (action == showMenuAction() || action == pressAction()) chooser()->showPopup();
+    }
+
+private:
+    QComboBox* chooser() const { return static_cast<QComboBox*>(widget()); }
+};
+
+QAccessibleInterface* chooserAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String(Chooser::staticMetaObject.className()) && object && object->isWidgetType())
+        return new ChooserAccessible(static_cast<QComboBox*>(object));
+    return nullptr;
+}
+
+}  // namespace
+
+Chooser::Chooser(QWidget* parent) : QComboBox(parent) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(chooserAccessible);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
+    // Rows styled from the palette: the default delegate draws the list like a menu and ignores
+    // the stylesheet's rows.
+    setItemDelegate(new QStyledItemDelegate(this));
+    setFixedHeight(ControlHeight);
+}
+
+void Chooser::paintEvent(QPaintEvent* event) {
+    QComboBox::paintEvent(event);
+    // Qt's arrow is hidden by the stylesheet; the icon set's chevron, in the text colour, stands
+    // in its place (at the trailing side, which the style mirrors right to left).
+    if (chevronMode_ != int(currentThemeMode())) {
+        chevronMode_ = int(currentThemeMode());
+        chevron_ = themedIcon("keyboard_arrow_down", currentThemePalette().text);
+    }
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    const QRect arrow = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, this);
+    QPainter painter(this);
+    chevron_.paint(&painter, QRect(arrow.center() - QPoint(ChevronSize / 2, ChevronSize / 2),
+                                   QSize(ChevronSize, ChevronSize)),
+                   Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+}
+
+ChoiceField::ChoiceField(const QString& label, QWidget* parent) : QWidget(parent), combo_(new Chooser) {
     auto* caption = new QLabel(translate(label));
     caption->setObjectName("fieldLabel");
     caption->setBuddy(combo_);
@@ -17,8 +85,8 @@ ChoiceField::ChoiceField(const QString& label, QWidget* parent) : QWidget(parent
     combo_->setMinimumContentsLength(3);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    layout->addWidget(caption);
+    layout->setSpacing(LabelGap);
+    layout->addWidget(caption, 0, Qt::AlignLeading);  // at the reading start, whatever its text
     layout->addWidget(combo_);
     connect(combo_, &QComboBox::activated, this, [this](int index) {
         if (onChosen) onChosen(combo_->itemText(index).toStdString());

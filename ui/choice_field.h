@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QIcon>
 #include <QWidget>
 
 #include <functional>
@@ -10,6 +11,21 @@
 #include <string_view>
 
 namespace cw {
+
+// A chooser drawn like a text field, with the icon set's chevron.
+class Chooser : public QComboBox {
+    Q_OBJECT
+
+public:
+    explicit Chooser(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QIcon chevron_;
+    int chevronMode_ = -1;  // the theme the chevron was tinted for
+};
 
 class ChoiceField : public QWidget {
     Q_OBJECT

@@ -5,14 +5,14 @@
 // calendar without a pick changes nothing.
 #pragma once
 
+#include "action_button.h"
+
 #include <QCalendarWidget>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <string>
-
-class QPushButton;
 
 namespace cw {
 
@@ -26,7 +26,7 @@ public:
     DateField(const QString& label, QWidget* parent = nullptr);
 
     void setValue(const std::string& isoText);
-    QPushButton* button() const { return button_; }
+    ActionButton* button() const { return button_; }
     // The open calendar, or null when none is open.
     QCalendarWidget* calendar() const { return calendar_; }
 
@@ -35,7 +35,7 @@ public:
 private:
     void openCalendar();
 
-    QPushButton* button_;
+    ActionButton* button_;
     std::string value_;
     QPointer<QCalendarWidget> calendar_;
 };

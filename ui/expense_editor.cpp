@@ -79,9 +79,10 @@ ExpenseCard::ExpenseCard(ReportController& controller, QWidget* parent)
 
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
-    header->addWidget(number_);
+    // The number and the name hang from one line, so they share its baseline.
+    header->addWidget(number_, 0, Qt::AlignTop);
     header->addWidget(warningSymbol_);
-    header->addWidget(source_, 1);
+    header->addWidget(source_, 1, Qt::AlignTop);
     header->addWidget(showReceipt_);
     header->addWidget(remove_);
 

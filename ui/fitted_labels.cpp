@@ -12,14 +12,18 @@ ElidedLabel::ElidedLabel(const QString& text, int maxLines, QWidget* parent)
     setAccessibleName(text);
 }
 
+// What the frame and the stylesheet's padding add around the text.
+QSize ElidedLabel::around() const { return size() - contentsRect().size(); }
+
 QSize ElidedLabel::sizeHint() const {
     const QFontMetrics metrics(font());
-    return {metrics.horizontalAdvance(text()), metrics.lineSpacing() * maxLines_};
+    return QSize(metrics.horizontalAdvance(text()), metrics.lineSpacing() * maxLines_) + around();
 }
 
-QSize ElidedLabel::minimumSizeHint() const { return {0, fontMetrics().lineSpacing()}; }
+QSize ElidedLabel::minimumSizeHint() const { return QSize(0, fontMetrics().lineSpacing()) + around(); }
 
 int ElidedLabel::heightForWidth(int width) const {
+    width -= around().width();
     QTextLayout layout(text(), font());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -33,7 +37,7 @@ int ElidedLabel::heightForWidth(int width) const {
         ++lines;
     }
     layout.endLayout();
-    return std::max(1, lines) * fontMetrics().lineSpacing();
+    return std::max(1, lines) * fontMetrics().lineSpacing() + around().height();
 }
 
 void ElidedLabel::paintEvent(QPaintEvent*) {

@@ -21,6 +21,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QSize around() const;
+
     int maxLines_;
 };
 

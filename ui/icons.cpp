@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QSvgRenderer>
 #include <QToolButton>
+#include <QTransform>
 
 #include <string>
 
@@ -30,6 +31,17 @@ QIcon themedIcon(std::string_view name, const QColor& color) {
         icon.addPixmap(pixmap);
     }
     return icon;
+}
+
+QIcon chevronIcon(Qt::ArrowType direction, const QColor& color) {
+    const QIcon down = themedIcon("keyboard_arrow_down", color);
+    if (direction == Qt::DownArrow || down.isNull()) return down;
+    // The set's one chevron, turned: a quarter clockwise points it left.
+    QTransform turn;
+    turn.rotate(direction == Qt::LeftArrow ? 90 : direction == Qt::RightArrow ? -90 : 180);
+    QIcon turned;
+    for (const QSize& size : down.availableSizes()) turned.addPixmap(down.pixmap(size).transformed(turn));
+    return turned;
 }
 
 QToolButton* iconButton(std::string_view symbol, const QString& tip, const QColor& color) {

@@ -16,6 +16,9 @@ namespace cw {
 // when the asset is missing.
 QIcon themedIcon(std::string_view name, const QColor& color);
 
+// The icon set's chevron pointing `direction` (left, right or down), tinted with `color`.
+QIcon chevronIcon(Qt::ArrowType direction, const QColor& color);
+
 // A button that shows only a symbol; the translated tip is its tooltip and its accessible name.
 QToolButton* iconButton(std::string_view symbol, const QString& tip, const QColor& color);
 

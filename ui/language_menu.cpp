@@ -19,7 +19,10 @@ LanguageMenu::LanguageMenu(const PluginRegistry& plugins, QWidget* parent) : QTo
     setToolTip(label);
     setAccessibleName(label);
     setCursor(Qt::PointingHandCursor);
-    setPopupMode(QToolButton::InstantPopup);
+    // Opened by its click rather than by the press itself, so that a click, the keyboard and an
+    // assistive tool's "show menu" all open it (Qt's accessible action skips instant menus).
+    setPopupMode(QToolButton::DelayedPopup);
+    connect(this, &QToolButton::clicked, this, &QToolButton::showMenu);
 
     auto* menu = new QMenu(this);
     menu->setObjectName("languageMenu");

@@ -1,11 +1,11 @@
 #include "logo_control.h"
 
+#include "action_button.h"
 #include "app_log.h"
 #include "flow_layout.h"
-#include "icons.h"
 #include "logo.h"
 #include "string_table.h"
-#include "theme.h"
+#include "text_key.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -19,9 +19,6 @@
 namespace cw {
 namespace {
 
-// The picture symbol of the add and replace button.
-QIcon pictureSymbol() { return themedIcon("image", currentThemePalette().brand); }
-
 const std::vector<std::string> LogoExtensions{"png", "jpg", "jpeg", "webp"};
 
 }  // namespace
@@ -32,14 +29,9 @@ LogoControl::LogoControl(ReportController& controller, FileDialogs& dialogs,
       controller_(controller),
       dialogs_(dialogs),
       showNotice_(std::move(showNotice)),
-      add_(new QPushButton),
-      remove_(new QPushButton(translate("Remove logo"))),
+      add_(new ActionButton(ActionButton::Kind::Outlined, textKey("Add logo"), "image")),
+      remove_(new ActionButton(ActionButton::Kind::Outlined, textKey("Remove logo"), "delete")),
       hint_(new QLabel(translate("PNG, JPG or WebP, up to 150 KB"))) {
-    add_->setObjectName("outlinedButton");
-    add_->setIcon(pictureSymbol());
-    remove_->setObjectName("textButton");
-    remove_->setFlat(true);
-    remove_->setAccessibleName(remove_->text());
     hint_->setObjectName("hint");
     hint_->setAccessibleName(hint_->text());
 

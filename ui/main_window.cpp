@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include "dialog_scrim.h"
 #include "dropped_receipts.h"
 #include "language_menu.h"
 #include "notice_area.h"
@@ -15,6 +16,8 @@
 #include "update_check.h"
 
 #include <QAction>
+
+#include <algorithm>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHBoxLayout>
@@ -45,10 +48,15 @@ MainWindow::MainWindow(ReportController& controller, const PluginRegistry& plugi
           if (window) window->showNotice(text);
       }),
       content_(new QWidget), editor_(new ReportEditor(controller, dialogs, notice_)),
-      divider_(new QWidget), body_(new QHBoxLayout), notices_(new NoticeArea(this)) {
+      divider_(new QWidget), body_(new QHBoxLayout), notices_(new NoticeArea(this)), dropHighlight_(new QWidget(this)) {
     setObjectName("mainWindow");
     setAttribute(Qt::WA_StyledBackground);
     setAcceptDrops(true);
+    new DialogScrim(this);
+    dropHighlight_->setObjectName("dropHighlight");
+    dropHighlight_->setAttribute(Qt::WA_StyledBackground);
+    dropHighlight_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    dropHighlight_->hide();
 
     topBar_ = new TopBar(
         {
@@ -149,6 +157,11 @@ void MainWindow::openSavedReports() {
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     setWide(width() >= WideFrom);
+    if (wide_) editor_->setFixedWidth(editorWidth());
+}
+
+int MainWindow::editorWidth() const {
+    return std::clamp(int(width() * EditorShare), EditorMinWidth, EditorMaxWidth);
 }
 
 void MainWindow::setWide(bool wide) {
@@ -157,7 +170,7 @@ void MainWindow::setWide(bool wide) {
     topBar_->setWide(wide);
     divider_->setVisible(wide);
     if (wide) {
-        editor_->setFixedWidth(EditorColumnWidth);
+        editor_->setFixedWidth(editorWidth());
         previewPane_ = new PreviewPane(controller_, [this] { editor_->exportPdf(); });
         body_->addWidget(previewPane_, 1);
     } else {
@@ -168,11 +181,20 @@ void MainWindow::setWide(bool wide) {
     }
 }
 
+bool MainWindow::showsDropHighlight() const { return dropHighlight_->isVisible(); }
+
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-    if (!controller_.busy && !droppedFiles(event->mimeData()).empty()) event->acceptProposedAction();
+    if (controller_.busy || droppedFiles(event->mimeData()).empty()) return;
+    event->acceptProposedAction();
+    dropHighlight_->setGeometry(rect());
+    dropHighlight_->raise();
+    dropHighlight_->show();
 }
 
+void MainWindow::dragLeaveEvent(QDragLeaveEvent*) { dropHighlight_->hide(); }
+
 void MainWindow::dropEvent(QDropEvent* event) {
+    dropHighlight_->hide();
     auto paths = droppedFiles(event->mimeData());
     if (controller_.busy || paths.empty()) return;
     event->acceptProposedAction();

@@ -27,7 +27,10 @@ class TopBar;
 class MainWindow : public QWidget {
 public:
     static constexpr int WideFrom = 980;
-    static constexpr int EditorColumnWidth = 540;
+    // The editor's column beside the preview: this share of the window, within these bounds.
+    static constexpr int EditorMinWidth = 540;
+    static constexpr int EditorMaxWidth = 720;
+    static constexpr double EditorShare = 0.4;
 
     // The registry gives the top bar the host's services: the Language menu remembers the
     // language in the secure store, the update dialog opens the installer with the URL opener.
@@ -37,6 +40,7 @@ public:
     ~MainWindow() override;
 
     bool isWide() const { return wide_; }
+    bool showsDropHighlight() const;
     // Shows the English text, translated, for four seconds at the bottom of the window.
     void showNotice(const std::string& text);
     // The "Save" command: the report into the saved reports, with a notice of how it went.
@@ -55,6 +59,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
@@ -62,6 +67,7 @@ private:
     // Shows each new undo offer of the controller as a notice with its Undo button, and takes the
     // button away when the offer ends.
     void showUndoOffer();
+    int editorWidth() const;
 
     ReportController& controller_;
     const PluginRegistry& plugins_;
@@ -75,6 +81,8 @@ private:
     QHBoxLayout* body_;
     PreviewPane* previewPane_ = nullptr;
     NoticeArea* notices_;
+    // Shown over the window while receipt files are dragged over it.
+    QWidget* dropHighlight_;
     QPointer<SavedReportsSheet> sheet_;
     bool wide_ = false;
     int listener_ = 0;

@@ -1,6 +1,7 @@
 #include "notes_field.h"
 
 #include "string_table.h"
+#include "theme.h"
 
 #include <QLabel>
 #include <QTextBlock>
@@ -21,8 +22,8 @@ NotesField::NotesField(const QString& label, int maxLength, int minLines, QWidge
     edit_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    layout->addWidget(caption);
+    layout->setSpacing(LabelGap);
+    layout->addWidget(caption, 0, Qt::AlignLeading);  // at the reading start, whatever its text
     layout->addWidget(edit_);
     connect(edit_->document(), &QTextDocument::contentsChange, this, [this](int position, int, int added) {
         lastInsertEnd_ = position + added;

@@ -1,10 +1,13 @@
 #include "preview_pane.h"
 
+#include "action_button.h"
 #include "banner.h"
 #include "icons.h"
+#include "export_delivery.h"
 #include "pdf_preview_view.h"
 #include "shortcuts.h"
 #include "string_table.h"
+#include "text_key.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,13 +18,12 @@ namespace cw {
 
 PreviewPane::PreviewPane(ReportController& controller, std::function<void()> exportPdf, QWidget* parent)
     : QWidget(parent), controller_(controller),
-      exportButton_(new QPushButton(themedIcon("picture_as_pdf", Qt::white), translate("Export PDF"))),
+      exportButton_(new ActionButton(ActionButton::Kind::Filled, textKey("Export PDF"), "picture_as_pdf")),
       problem_(new Banner(Banner::Kind::Danger)),
       waiting_(new QLabel(translate(QStringLiteral("Preparing preview…")))),
       view_(new PdfPreviewView) {
     setObjectName("previewPane");
     setAttribute(Qt::WA_StyledBackground);
-    exportButton_->setObjectName("filledButton");
     exportButton_->setToolTip(withShortcut(exportButton_->text(), ExportPdfKey));
     exportButton_->setAccessibleName(exportButton_->text());
     connect(exportButton_, &QPushButton::clicked, this, std::move(exportPdf));

@@ -1,5 +1,6 @@
 #include "report_editor.h"
 
+#include "action_button.h"
 #include "add_receipts.h"
 #include "choice_field.h"
 #include "date_field.h"
@@ -64,17 +65,20 @@ QLabel* hint(const QString& english) {
 }
 
 QPushButton* commandButton(const QString& text, const char* symbol, bool filled) {
-    auto* button = new QPushButton(translate(text));
-    button->setObjectName(filled ? "filledButton" : "outlinedButton");
-    button->setAccessibleName(translate(text));
-    const auto& palette = currentThemePalette();
-    button->setIcon(themedIcon(symbol, filled ? QColor(Qt::white) : palette.brand));
-    button->setIconSize(QSize(20, 20));
-    return button;
+    return new ActionButton(filled ? ActionButton::Kind::Filled : ActionButton::Kind::Outlined, text, symbol);
 }
 
 SwitchingRow* pair(QWidget* first, QWidget* second) {
-    return new SwitchingRow(SwitchingRow::Rule::WideWindow, {first, second});
+    return new SwitchingRow(SwitchingRow::Rule::WideColumn, {first, second});
+}
+
+// A label at the leading edge and its value at the trailing one. Each takes only its text's
+// width, so the layout (not the direction of the text, which is Latin for a category or an
+// amount) decides the side: right to left the label stands on the right.
+void addLabelAndValue(QHBoxLayout& row, QLabel* label, QLabel* value) {
+    row.addWidget(label);
+    row.addStretch(1);
+    row.addWidget(value);
 }
 
 void setTextIfChanged(QLabel* label, const QString& text) {
@@ -167,6 +171,7 @@ ReportEditor::ReportEditor(ReportController& controller, FileDialogs& dialogs,
     typeOneIn_ = commandButton(textKey("Type one in"), "add", false);
     connect(addReceipts_, &QPushButton::clicked, this, &ReportEditor::addReceipts);
     connect(typeOneIn_, &QPushButton::clicked, this, [this] { controller_.addExpense(); });
+    expenses->addWidget(hint(textKey("Drop receipt files here, or choose them below.")));
     expenses->addWidget(new SwitchingRow(SwitchingRow::Rule::Fits, {addReceipts_, typeOneIn_}));
     expenses->addWidget(
         hint(textKey("Photos or PDFs of receipts. Pictures are added to the report while the app is open.")));
@@ -204,8 +209,7 @@ ReportEditor::ReportEditor(ReportController& controller, FileDialogs& dialogs,
     balanceLabel_->setObjectName("balanceRow");
     balanceAmount_ = new QLabel;
     balanceAmount_->setObjectName("balanceRow");
-    balance->addWidget(balanceLabel_, 1);
-    balance->addWidget(balanceAmount_, 0, Qt::AlignRight);
+    addLabelAndValue(*balance, balanceLabel_, balanceAmount_);
     totals->addLayout(balance);
     // Beside the amount, but made after it, so a screen reader reads the name, the amount, then
     // the note.
@@ -403,8 +407,7 @@ void ReportEditor::syncCategoryRows() {
         layout->setContentsMargins(0, 0, 0, 0);
         auto* name = new QLabel;
         auto* amount = new QLabel;
-        layout->addWidget(name, 1);
-        layout->addWidget(amount, 0, Qt::AlignRight);
+        addLabelAndValue(*layout, name, amount);
         categoryLayout_->addWidget(row);
         categoryRows_.emplace_back(name, amount);
     }

@@ -1,5 +1,6 @@
 #include "saved_reports_sheet.h"
 
+#include "action_button.h"
 #include "fitted_labels.h"
 #include "icons.h"
 #include "money.h"
@@ -8,6 +9,7 @@
 #include "theme.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
@@ -53,21 +55,19 @@ QString cardTitle(const Report& report) {
     return QString::fromStdString(report.reportNumber + " · " + who);
 }
 
-// The date of savedAt in the interface language's short date form.
+// The day and time of savedAt in the interface language's short form, so that two reports saved
+// on one day can be told apart.
 QString savedOn(LocalDateTime savedAt) {
     const auto days = std::chrono::floor<std::chrono::days>(savedAt);
     const std::chrono::year_month_day date{days};
-    return QLocale().toString(QDate(int(date.year()), unsigned(date.month()), unsigned(date.day())),
+    const std::chrono::hh_mm_ss time{std::chrono::floor<std::chrono::minutes>(savedAt - days)};
+    return QLocale().toString(QDateTime(QDate(int(date.year()), unsigned(date.month()), unsigned(date.day())),
+                                        QTime(int(time.hours().count()), int(time.minutes().count()))),
                               QLocale::ShortFormat);
 }
 
-QPushButton* textButton(const QString& label, const char* name = "textButton") {
-    auto* button = new QPushButton(translate(label));
-    button->setObjectName(name);
-    button->setFlat(true);
-    button->setAccessibleName(button->text());
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
+QPushButton* textButton(const QString& label, ActionButton::Kind kind = ActionButton::Kind::Text) {
+    return new ActionButton(kind, label);
 }
 
 }  // namespace
@@ -153,7 +153,9 @@ void SavedReportsSheet::place() {
     const QWidget* window = parentWidget();
     setGeometry(window->rect());
     const int height = qRound(window->height() * share_);
-    sheet_->setGeometry(0, window->height() - height, window->width(), height);
+    // A column of reading width in the middle of a wide window.
+    const int width = std::min(window->width(), MaxWidth);
+    sheet_->setGeometry((window->width() - width) / 2, window->height() - height, width, height);
 }
 
 // Cards are made again only when the history itself changed, not on every notification.
@@ -205,7 +207,7 @@ QWidget* SavedReportsSheet::card(const HistoryEntry<Report>& entry) {
     const std::string id = entry.id;
     auto* open = textButton(textKey("Open"));
     auto* duplicate = textButton(textKey("Duplicate"));
-    auto* remove = textButton(textKey("Delete"), "dangerButton");
+    auto* remove = textButton(textKey("Delete"), ActionButton::Kind::Danger);
     connect(open, &QPushButton::clicked, this, [this, id] {
         runOn(id, [this](const auto& chosen) { controller_.openSaved(chosen); });
         close();

@@ -20,6 +20,8 @@ public:
     static constexpr double StartHeight = 0.60;
     static constexpr double SmallestHeight = 0.25;
     static constexpr double LargestHeight = 0.95;
+    // Wider windows show it centred at this width.
+    static constexpr int MaxWidth = 720;
 
     // Covers `window` with a scrim and shows the sheet over its bottom part. It deletes itself
     // when closed.

@@ -9,8 +9,8 @@ namespace cw {
 SwitchingRow::SwitchingRow(Rule rule, const QList<QWidget*>& items, QWidget* parent)
     : QWidget(parent), rule_(rule), items_(items), layout_(new QBoxLayout(QBoxLayout::LeftToRight, this)) {
     layout_->setContentsMargins(0, 0, 0, 0);
-    layout_->setSpacing(rule == Rule::WideWindow ? 12 : 8);
-    const int share = rule == Rule::WideWindow ? 1 : 0;
+    layout_->setSpacing(rule == Rule::WideColumn ? 12 : 8);
+    const int share = rule == Rule::WideColumn ? 1 : 0;
     for (auto* item : items_) layout_->addWidget(item, share);
     if (rule == Rule::Fits) layout_->addStretch(1);
     arrange();
@@ -25,8 +25,8 @@ void SwitchingRow::resizeEvent(QResizeEvent* event) {
 
 void SwitchingRow::arrange() {
     bool sideBySide = false;
-    if (rule_ == Rule::WideWindow) {
-        sideBySide = isWideWindow(*this);
+    if (rule_ == Rule::WideColumn) {
+        sideBySide = isWideColumn(*this);
     } else {
         int needed = layout_->spacing() * (static_cast<int>(items_.size()) - 1);
         for (const auto* item : items_) needed += item->sizeHint().width();

@@ -13,7 +13,7 @@ class SwitchingRow : public QWidget {
 
 public:
     enum class Rule {
-        WideWindow,  // side by side with equal shares while the window is wide
+        WideColumn,  // side by side with equal shares while the column holding them is wide
         Fits,        // side by side at their natural widths while they fit, else stacked
     };
 

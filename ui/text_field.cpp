@@ -3,6 +3,7 @@
 #include "languages.h"
 #include "string_table.h"
 #include "typed_number.h"
+#include "theme.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -14,14 +15,15 @@ TextField::TextField(const QString& label, int maxLength, Kind kind, const QStri
     caption_->setBuddy(edit_);
     caption_->setObjectName("fieldLabel");
     edit_->setMaxLength(maxLength);
+    edit_->setFixedHeight(ControlHeight);
     // A numeric keyboard where the system has one; nothing else restricts what is typed.
     if (kind == Kind::Number) edit_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     if (!hint.isEmpty()) edit_->setPlaceholderText(translate(hint));
     setLabel(label);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    layout->addWidget(caption_);
+    layout->setSpacing(LabelGap);
+    layout->addWidget(caption_, 0, Qt::AlignLeading);  // at the reading start, whatever its text
     layout->addWidget(edit_);
     if (kind == Kind::Number) {
         notANumber_ = new QLabel;

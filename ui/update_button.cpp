@@ -1,5 +1,6 @@
 #include "update_button.h"
 
+#include "action_button.h"
 #include "plugin_registry.h"
 #include "string_table.h"
 #include "text_key.h"
@@ -22,12 +23,8 @@ QCoro::Task<> showWhenKnown(QPointer<UpdateButton> button, QString slug, QString
     if (button && version) button->showVersion(*version);
 }
 
-QPushButton* dialogButton(const char* english, const char* style) {
-    auto* button = new QPushButton(translate(english));
-    button->setObjectName(style);
-    button->setAccessibleName(button->text());
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
+QPushButton* dialogButton(const char* english, ActionButton::Kind kind) {
+    return new ActionButton(kind, QString::fromUtf8(english));
 }
 
 }  // namespace
@@ -64,8 +61,8 @@ QDialog* UpdateButton::openDialog() {
         {{QStringLiteral("v"), version_}, {QStringLiteral("cur"), runningVersion()}}));
     body->setObjectName("dialogBody");
     body->setWordWrap(true);
-    auto* later = dialogButton(textKey("Later"), "textButton");
-    auto* download = dialogButton(textKey("Download update"), "filledButton");
+    auto* later = dialogButton(textKey("Later"), ActionButton::Kind::Text);
+    auto* download = dialogButton(textKey("Download update"), ActionButton::Kind::Filled);
     download->setDefault(true);
     connect(later, &QPushButton::clicked, dialog, &QDialog::reject);
     connect(download, &QPushButton::clicked, dialog, [this, dialog] {

@@ -1,13 +1,20 @@
-// Which layout the window is in: wide windows show the editor beside the preview and put the
-// editor's field pairs side by side.
+// Whether the editor's field pairs stand side by side: when the column that holds them is wide
+// enough, whatever the window (a narrow window gives the editor its whole width).
 #pragma once
 
 #include <QWidget>
 
 namespace cw {
 
-inline constexpr int WideWindowMinWidth = 980;
+inline constexpr int SideBySideMinColumnWidth = 480;
 
-inline bool isWideWindow(const QWidget& widget) { return widget.window()->width() >= WideWindowMinWidth; }
+// Whether the column that holds `widget` (its scrolling area, or the window) leaves room for two
+// fields side by side.
+inline bool isWideColumn(const QWidget& widget) {
+    for (const QWidget* column = widget.parentWidget(); column; column = column->parentWidget()) {
+        if (column->inherits("QAbstractScrollArea")) return column->width() >= SideBySideMinColumnWidth;
+    }
+    return widget.window()->width() >= SideBySideMinColumnWidth;
+}
 
 }  // namespace cw

@@ -118,7 +118,9 @@ TEST(VendorMemory, ADamagedMemoryIsSetAsideAndReadingGoesOn) {
 
     ASSERT_EQ(QCoro::waitFor(addReceipts(controller, {{"invoice.pdf", invoiceFrom("Lakeside")}})), 1);
     EXPECT_EQ(controller.report.items.back().vendor, "Lakeside");
-    EXPECT_EQ(fileBytes(QDir(folder).filePath("vendors-unreadable.json")), "{\"vendors\": [cut short");
+    const QStringList setAside = QDir(folder).entryList({"vendors-unreadable-*.json"}, QDir::Files);
+    ASSERT_EQ(setAside.size(), 1);
+    EXPECT_EQ(fileBytes(QDir(folder).filePath(setAside[0])), "{\"vendors\": [cut short");
     EXPECT_FALSE(QFile::exists(QDir(folder).filePath("vendors.json")));
 }
 

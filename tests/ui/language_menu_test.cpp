@@ -3,11 +3,15 @@
 #include "keychain_store.h"
 #include "languages.h"
 #include "plugin_registry.h"
+#include "theme.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QScreen>
+#include <QTest>
 
 #include <qcoro/qcorotask.h>
 
@@ -43,6 +47,26 @@ TEST_F(LanguageMenuTest, NamesEveryLanguageInItsOwnWordsAndChecksTheCurrentOne) 
     }
     // Japanese is named with Japanese Han shapes whatever the interface language.
     EXPECT_EQ(languageAction(menu, "ja")->font().families().front(), "Noto Sans CJK JP");
+}
+
+// On a screen too short for 17 rows of 48 the menu keeps one column and scrolls, so each check
+// mark stays beside its own language.
+TEST_F(LanguageMenuTest, KeepsOneColumnThatScrollsOnAShortScreen) {
+    applyTheme(ThemeMode::Light);
+    const PluginRegistry plugins;
+    LanguageMenu button(plugins);
+    QMenu& menu = *button.menu();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_LT(screen.height(), 17 * 48) << "the test needs a short screen, as the offscreen one is";
+    menu.popup(screen.topLeft());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    const auto actions = menu.actions();
+    for (auto* action : actions) {
+        EXPECT_EQ(menu.actionGeometry(action).x(), menu.actionGeometry(actions.front()).x()) << action->text().toStdString();
+        EXPECT_EQ(menu.actionGeometry(action).height(), 48) << action->text().toStdString();
+    }
+    EXPECT_LE(menu.height(), screen.height());
+    menu.close();
 }
 
 // The choice goes into a real keyring: only in the private one scripts/with-keyring starts.

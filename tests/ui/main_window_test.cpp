@@ -11,6 +11,7 @@
 #include "report_settings.h"
 #include "saved_reports_sheet.h"
 #include "save_state.h"
+#include "switching_row.h"
 #include "screen_test_support.h"
 #include "test_pdfs.h"
 #include "top_bar.h"
@@ -18,6 +19,8 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
+#include <QTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -110,6 +113,46 @@ TEST_F(MainWindowTest, CommandsMoveIntoTheMoreMenuBelow980AndThePreviewGoes) {
     // Choosing a row runs its command.
     more->menu()->actions().at(0)->trigger();
     EXPECT_EQ(controller.report.employee, "Sana Qureshi");
+}
+
+TEST_F(MainWindowTest, TheEditorGrowsWithAWideWindowAndItsPairsFollowItsOwnWidth) {
+    struct Case {
+        int window;
+        int editor;
+        bool sideBySide;
+    };
+    // Beside the preview the editor takes two fifths of the window, from 540 up to 720; a narrow
+    // window gives it everything, and its field pairs stand side by side from a 480-wide column.
+    for (const Case& step : {Case{980, 540, true}, Case{1600, 640, true}, Case{1920, 720, true}, Case{2560, 720, true},
+                             Case{900, 900, true}, Case{520, 520, true}, Case{460, 460, false}}) {
+        window.resize(step.window, 720);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(window.width(), step.window);
+        EXPECT_EQ(window.editor().width(), step.editor) << step.window;
+        const auto rows = window.editor().findChildren<SwitchingRow*>();
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(rows.front()->isSideBySide(), step.sideBySide) << step.window;
+    }
+}
+
+TEST_F(MainWindowTest, TheSavedReportsSheetIsAReadingColumnAndTellsTheTimeOfEachSave) {
+    controller.loadSample();
+    QCoro::waitFor(controller.saveToHistory());
+    window.openSavedReports();
+    auto* panel = window.savedReportsSheet()->findChild<QWidget*>("sheet");
+    for (const auto& [width, sheetWidth] : {std::pair{1920, 720}, std::pair{1280, 720}, std::pair{900, 720}}) {
+        window.resize(width, 720);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(panel->width(), sheetWidth) << width;
+        EXPECT_EQ(panel->x(), (width - sheetWidth) / 2) << width;
+    }
+    const auto saved = controller.history.front().savedAt;
+    const auto sinceMidnight = saved - std::chrono::floor<std::chrono::days>(saved);
+    const QTime time(int(std::chrono::floor<std::chrono::hours>(sinceMidnight).count()),
+                     int(std::chrono::floor<std::chrono::minutes>(sinceMidnight).count() % 60));
+    auto* card = window.savedReportsSheet()->findChild<QFrame*>("card");
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->findChild<QLabel*>("hint")->text().contains(QLocale().toString(time, QLocale::ShortFormat)));
 }
 
 TEST_F(MainWindowTest, KeysRunTheCommands) {
@@ -308,9 +351,13 @@ protected:
         const QPoint where(300, 300);
         QDragEnterEvent enter(where, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&window, &enter);
+        // The window shows where the files will go while they are over it, and only then.
+        highlighted = window.showsDropHighlight();
+        EXPECT_EQ(highlighted, enter.isAccepted());
         QDropEvent dropped(where, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&window, &dropped);
         delete data;
+        EXPECT_FALSE(window.showsDropHighlight());
         return enter.isAccepted() && dropped.isAccepted();
     }
     QString file(const QString& name, const QByteArray& bytes) {
@@ -320,6 +367,7 @@ protected:
         return out.fileName();
     }
     QTemporaryDir folder;
+    bool highlighted = false;
 };
 
 TEST_F(DropTest, DroppedReceiptsAreReadLikePickedOnes) {
@@ -327,6 +375,7 @@ TEST_F(DropTest, DroppedReceiptsAreReadLikePickedOnes) {
                                                             "TOTAL 4.50 USD"}));
     const QString note = file("notes.txt", "just some text, not a receipt");
     ASSERT_TRUE(drop({receipt, note}));
+    EXPECT_TRUE(highlighted);
     EXPECT_TRUE(QTest::qWaitFor([&] { return notice() == "1 receipt read. Check the amounts and dates."; }, 20000)) << notice().toStdString();
     ASSERT_EQ(controller.report.items.size(), 1u);
     EXPECT_EQ(controller.report.items[0].amount, "4.50");
@@ -372,6 +421,38 @@ TEST_F(MainWindowTest, EveryControlHasAnAccessibleName) {
         }
         EXPECT_TRUE(unnamed.isEmpty()) << width << ": " << unnamed.join(", ").toStdString();
     }
+}
+
+// Assistive tools hear a chooser by its label and its choice as its value, and the Language
+// button's "show menu" action opens the menu as a click does.
+TEST_F(MainWindowTest, ChoosersAreNamedByTheirLabelsAndTheLanguageMenuOpensFromItsAction) {
+    controller.loadSample();
+    QCoreApplication::processEvents();
+    const auto& first = controller.report.items.front();
+    const std::pair<QString, std::string> choosers[] = {
+        {"Report currency", controller.report.reportCurrency}, {"Category", first.category}, {"Currency", first.currency}};
+    for (const auto& [label, value] : choosers) {
+        auto* chooser = named<QComboBox>(window, label);
+        ASSERT_NE(chooser, nullptr) << label.toStdString();
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(chooser);
+        EXPECT_EQ(accessible->role(), QAccessible::ComboBox);
+        EXPECT_EQ(accessible->text(QAccessible::Name), label);
+        EXPECT_EQ(accessible->text(QAccessible::Value), QString::fromStdString(value));
+    }
+
+    auto* language = named<QToolButton>(window, "Language");
+    ASSERT_NE(language, nullptr);
+    QAccessibleActionInterface* actions = QAccessible::queryAccessibleInterface(language)->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+    bool opened = false;
+    // The menu runs its own loop until it closes: look at it from inside that loop.
+    QTimer::singleShot(100, language, [&] {
+        opened = language->menu()->isVisible();
+        language->menu()->close();
+    });
+    actions->doAction(QAccessibleActionInterface::showMenuAction());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opened; }, 2000));
 }
 
 }  // namespace

@@ -342,20 +342,26 @@ TEST_F(EditorTest, PeriodDatesArePickedFromACalendarThatOpensOnTheStoredDayOrTod
     EXPECT_EQ(controller.statusText, "Saving…");
 }
 
-TEST_F(EditorTest, AskingForTheWideOrNarrowLayoutFollowsTheWindow) {
+TEST_F(EditorTest, PairsStandSideBySideWhenTheEditorsOwnColumnIsWideEnough) {
     QWidget window;
-    window.resize(980, 700);
     editor->setParent(&window);
-    editor->setGeometry(0, 0, 540, 700);
     window.show();
-    settle();
     auto* number = field("Report number");
     auto* employee = field("Employee");
-    EXPECT_EQ(number->mapTo(&window, QPoint()).y(), employee->mapTo(&window, QPoint()).y());
-    window.resize(979, 700);
-    editor->setGeometry(0, 0, 979, 700);
-    settle();
-    EXPECT_LT(number->mapTo(&window, QPoint()).y(), employee->mapTo(&window, QPoint()).y());
+    // The editor's width decides, not the window's: beside the preview, alone in a narrow window,
+    // and squeezed below 480.
+    for (const auto& [windowWidth, editorWidth, sideBySide] :
+         {std::tuple{980, 540, true}, std::tuple{979, 979, true}, std::tuple{1920, 479, false}}) {
+        window.resize(windowWidth, 700);
+        editor->setGeometry(0, 0, editorWidth, 700);
+        settle();
+        const int numberTop = number->mapTo(&window, QPoint()).y();
+        const int employeeTop = employee->mapTo(&window, QPoint()).y();
+        if (sideBySide)
+            EXPECT_EQ(numberTop, employeeTop) << editorWidth;
+        else
+            EXPECT_LT(numberTop, employeeTop) << editorWidth;
+    }
     editor->setParent(nullptr);
 }
 

@@ -1,73 +1,119 @@
-// Pictures of the window for the README and for looking at by eye: light and dark, wide and
-// narrow, right to left, and each of the 17 languages, with the sample report loaded. Run under
-// an X server through scripts/screenshots, which also gives it an empty store of its own
-// (XDG_DATA_HOME); writes <folder>/<name>.png.
+// Pictures of the window for the README and for looking at by eye: light and dark, empty and with
+// the sample report, at 900, 1280 and 1920 wide; right to left and Chinese; the saved-reports sheet,
+// the receipt viewer, the update dialog, a problem, and the open popups (Language menu, date picker,
+// chooser list); and each of the 17 languages. Run under an X server through scripts/screenshots,
+// which also gives it an empty store of its own (XDG_DATA_HOME); writes <folder>/<name>.png. The
+// pictures are taken of the screen, so popups that open over the window are in them.
 #include "app_root.h"
 #include "asset_bundle.h"
+#include "choice_field.h"
+#include "date_field.h"
 #include "languages.h"
-#include "string_table.h"
+#include "report_editor.h"
+#include "update_button.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
-#include <QLineEdit>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 #include <qcoro/qcorotask.h>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
 struct Shot {
-    const char* name;
+    QString name;
     const char* scheme;
     const char* language;
     int width;
-    bool savedReports = false;  // saved first, then the sheet opened over the window
-    bool problem = false;       // a text that is not a number, and a failed export check
+    bool sample = true;
+    // Run once the window has settled; it may open something over the window.
+    std::function<void(QWidget&)> then = {};
+    std::vector<std::string> openedFiles = {};
 };
 
-void press(const QWidget& root, const QString& namePrefix) {
+QAbstractButton* named(const QWidget& root, const QString& namePrefix) {
     for (auto* button : root.findChildren<QAbstractButton*>())
-        if (button->isVisible() && button->accessibleName().startsWith(namePrefix)) return button->click();
+        if (button->isVisible() && button->accessibleName().startsWith(namePrefix)) return button;
+    return nullptr;
+}
+
+void press(const QWidget& root, const QString& namePrefix) {
+    if (auto* button = named(root, namePrefix)) button->click();
+}
+
+QImage screen(const QWidget& root) {
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(root.geometry());
 }
 
 void take(const Shot& shot, const QString& folder) {
     qputenv("CW_COLOR_SCHEME", shot.scheme);
+    // A store of its own for each picture: nothing saved or drafted by the one before.
+    QTemporaryDir store;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(store.path()));
     QCoro::waitFor(cw::applyLanguage(shot.language));
     cw::PluginRegistry plugins;
-    cw::AppRoot root(plugins);
+    cw::AppRoot root(plugins, shot.openedFiles);
+    root.move(0, 0);
     root.resize(shot.width, 720);
     root.show();
-    if (!QTest::qWaitForWindowExposed(&root)) std::fprintf(stderr, "%s: the window was never shown\n", shot.name);
-    // "Sample" is the top bar's one text button.
-    for (auto* button : root.findChildren<QAbstractButton*>("textButton"))
-        if (button->isVisible() && button->parentWidget()->objectName() == "topBar") button->click();
-    QTest::qWait(2500);  // the draft write and the preview's build and drawing
-    if (shot.problem) {
-        // The first expense's amount typed as no number reads, and a tax above the amount.
-        const auto type = [&](const QString& label, const QString& text) {
-            for (auto* edit : root.findChildren<QLineEdit*>()) {
-                if (edit->accessibleName() != cw::translate(label)) continue;
-                edit->setFocus();
-                edit->selectAll();
-                QTest::keyClicks(edit, text);
-                return;
-            }
-        };
-        type("Amount", "12.5.3");
-        type("of which tax", "700");
-        press(root, cw::translate("Save PDF report"));
-        QTest::qWait(300);
+    if (!QTest::qWaitForWindowExposed(&root)) std::fprintf(stderr, "%s: the window was never shown\n", qPrintable(shot.name));
+    // The "Sample" command, a button or a row of the "More" menu (its long label is never translated).
+    if (shot.sample) {
+        for (auto* action : root.findChildren<QAction*>())
+            if (action->text() == QLatin1String("Load sample")) action->trigger();
     }
-    if (shot.savedReports) {
-        press(root, "Save (");
-        QTest::qWait(500);
-        press(root, "Saved (");
-        QTest::qWait(300);
+    QTest::qWait(shot.openedFiles.empty() ? 2500 : 6000);  // the draft write, the preview, any receipts read
+    QImage picture;
+    if (shot.then) {
+        // A menu runs its own loop: the picture is taken from inside it.
+        QTimer::singleShot(800, &root, [&] {
+            picture = screen(root);
+            if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) popup->close();
+        });
+        shot.then(root);
+        QTest::qWait(1000);
+        if (auto* popup = QApplication::activePopupWidget()) popup->close();
+        for (auto* dialog : root.findChildren<QDialog*>()) dialog->close();
+    } else {
+        picture = root.grab().toImage();
     }
-    root.grab().save(folder + "/" + shot.name + ".png");
-    std::printf("%s/%s.png\n", qPrintable(folder), shot.name);
+    picture.save(folder + "/" + shot.name + ".png");
+    std::printf("%s/%s.png\n", qPrintable(folder), qPrintable(shot.name));
+}
+
+// A picture of a receipt for the viewer: dark lines of text on white.
+std::string receiptPicture(const QString& folder) {
+    QImage image(600, 900, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font("DejaVu Sans Mono", 22);
+    painter.setFont(font);
+    int y = 80;
+    for (const char* line : {"BLUE DOOR CAFE", "2026-03-14", "", "Latte          4.50", "Croissant      3.20", "",
+                             "TOTAL          7.70 USD"}) {
+        painter.drawText(60, y, QString::fromLatin1(line));
+        y += 60;
+    }
+    painter.end();
+    const QString path = QDir(folder).filePath("cafe-receipt.png");
+    image.save(path);
+    return path.toStdString();
 }
 
 }  // namespace
@@ -79,20 +125,75 @@ int main(int argc, char** argv) {
         return 2;
     }
     cw::setAssetRoot(CW_TEST_ASSET_DIR);
-    const Shot shots[] = {
-        {"light-wide", "light", "en", 1280}, {"dark-wide", "dark", "en", 1280},
-        {"light-narrow", "light", "en", 900}, {"dark-narrow", "dark", "en", 900},
-        {"rtl-wide", "light", "ar", 1280}, {"light-saved-reports", "light", "en", 1280, true},
-        {"light-problem", "light", "en", 1280, false, true}, {"dark-problem", "dark", "en", 1280, false, true},
-        {"rtl-problem", "light", "ar", 1280, false, true},
-    };
-    for (const auto& shot : shots) take(shot, QString::fromLocal8Bit(argv[1]));
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    QTemporaryDir files;
+    const std::string receipt = receiptPicture(files.path());
+
+    std::vector<Shot> shots;
+    for (const char* scheme : {"light", "dark"}) {
+        for (const int width : {900, 1280, 1920}) {
+            shots.push_back({QStringLiteral("%1-%2").arg(scheme).arg(width), scheme, "en", width});
+            shots.push_back({QStringLiteral("%1-empty-%2").arg(scheme).arg(width), scheme, "en", width, false});
+        }
+        const QString s = QString::fromLatin1(scheme);
+        shots.push_back({s + "-saved-reports-1920", scheme, "en", 1920, true, [](QWidget& root) {
+                             press(root, "Save (");
+                             QTest::qWait(500);
+                             press(root, "Saved (");
+                         }});
+        shots.push_back({s + "-update-dialog", scheme, "en", 1280, true, [](QWidget& root) {
+                             auto* update = root.findChild<cw::UpdateButton*>();
+                             update->showVersion(QStringLiteral("1.1.0"));
+                             update->openDialog();
+                         }});
+        shots.push_back({s + "-problem", scheme, "en", 1280, false, [](QWidget& root) { press(root, "Export PDF"); }});
+        shots.push_back({s + "-date-picker", scheme, "en", 1280, true,
+                         [](QWidget& root) { root.findChildren<cw::DateField*>().front()->button()->click(); }});
+        shots.push_back({s + "-chooser", scheme, "en", 1280, true,
+                         [](QWidget& root) { root.findChildren<cw::ChoiceField*>().front()->combo()->showPopup(); }});
+        shots.push_back({s + "-receipt-viewer", scheme, "en", 1280, false,
+                         [](QWidget& root) { press(root, "Show receipt"); }, {receipt}});
+    }
+    for (const char* language : {"ar", "zh", "en"}) {
+        const QString l = QString::fromLatin1(language);
+        shots.push_back({"language-menu-" + l, "light", language, 1280, true,
+                         [](QWidget& root) {
+                             for (auto* button : root.findChildren<QToolButton*>())
+                                 if (button->isVisible() && button->menu() && button->menu()->objectName() == "languageMenu")
+                                     return button->click();
+                         }});
+    }
+    for (const char* scheme : {"light", "dark"}) {
+        for (const char* language : {"ar", "zh"}) {
+            for (const int width : {900, 1280}) {
+                shots.push_back({QStringLiteral("%1-%2-%3").arg(language, scheme).arg(width), scheme, language, width});
+            }
+        }
+        for (const char* language : {"ar", "en"}) {
+            // The expense cards in the middle of the form; the totals, the rates and the export
+            // buttons at its end.
+            for (const auto& [part, share] : {std::pair{"cards", 0.3}, std::pair{"end", 1.0}}) {
+                shots.push_back({QStringLiteral("%1-%2-%3").arg(language, scheme, part), scheme, language, 1280, true,
+                                 [share = share](QWidget& root) {
+                                     auto* bar = root.findChild<cw::ReportEditor*>()->scrollArea()->verticalScrollBar();
+                                     bar->setValue(int(bar->maximum() * share));
+                                 }});
+            }
+        }
+        shots.push_back({QStringLiteral("ar-%1-date-picker").arg(scheme), scheme, "ar", 1280, true,
+                         [](QWidget& root) { root.findChildren<cw::DateField*>().front()->button()->click(); }});
+    }
+    for (const char* language : {"hi", "ja"})
+        shots.push_back({QStringLiteral("%1-light-1280").arg(language), "light", language, 1280});
+    for (const auto& shot : shots) take(shot, folder);
     // Every language, light and wide, and once more just below the wide layout: to look for
     // missing glyphs and cut texts.
-    for (const auto& language : cw::languageOptions()) {
-        for (const int width : {1280, 979}) {
-            const auto name = QStringLiteral("language-%1-%2").arg(language.code).arg(width).toUtf8();
-            take({name.constData(), "light", qPrintable(language.code), width}, QString::fromLocal8Bit(argv[1]));
+    if (qEnvironmentVariable("CW_ALL_LANGUAGES") == "1") {
+        for (const auto& language : cw::languageOptions()) {
+            for (const int width : {1280, 979}) {
+                take({QStringLiteral("language-%1-%2").arg(language.code).arg(width), "light", qPrintable(language.code), width},
+                     folder);
+            }
         }
     }
     return 0;
