@@ -18,6 +18,7 @@
 #include "file_dialogs.h"
 #include "input_file.h"
 #include "intake.h"
+#include "output_file.h"
 #include "report_file.h"
 #include "report_model.h"
 
@@ -47,12 +48,14 @@ std::optional<ReadArguments> parseArguments(std::span<const std::string> args) {
     return parsed;
 }
 
-// Standard input as a picked file, read no further than one byte past the receipt limit.
+// Standard input as a picked file, read no further than one byte past the receipt limit and
+// refused as a named file over it is.
 PickedFile standardInput() {
     PickedFile file;
     file.name = displayName("-");
     file.read = []() -> QCoro::Task<QByteArray> {
-        const std::string bytes = readInputFile("-", std::size_t(MaxReceiptFileBytes));
+        const std::string bytes = readInputBytes("-", std::size_t(MaxReceiptFileBytes));
+        if (qint64(bytes.size()) > MaxReceiptFileBytes) throw PickingError(receiptFileTooLarge(displayName("-")));
         co_return QByteArray(bytes.data(), qsizetype(bytes.size()));
     };
     return file;
@@ -112,7 +115,7 @@ QCoro::Task<int> readReceipts(ReadArguments arguments, Report report) {
     out["problems"] = problems.empty() ? Json(nullptr) : Json(problemBanner(problems));
     out["notice"] = added > 0 && !endedBy ? Json(receiptsReadNotice(added)) : Json(nullptr);
     out["report"] = toJson(report);
-    std::printf("%s\n", out.dump().c_str());
+    writeTo(stdout, "-", out.dump() + "\n");
 
     if (arguments.pictures && !writePictures(pictures, *arguments.pictures)) {
         std::fprintf(stderr, "The pictures could not be written to %s.\n",
