@@ -115,7 +115,14 @@ QCoro::Task<int> readReceipts(ReadArguments arguments, Report report) {
     out["problems"] = problems.empty() ? Json(nullptr) : Json(problemBanner(problems));
     out["notice"] = added > 0 && !endedBy ? Json(receiptsReadNotice(added)) : Json(nullptr);
     out["report"] = toJson(report);
-    writeTo(stdout, "-", out.dump() + "\n");
+    // Thrown out of this coroutine, the failure would never reach main: it is reported here as
+    // main reports one.
+    try {
+        writeTo(stdout, "-", out.dump() + "\n");
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "claimwright read: %s\n", userMessage(failure).c_str());
+        co_return ExitUsage;
+    }
 
     if (arguments.pictures && !writePictures(pictures, *arguments.pictures)) {
         std::fprintf(stderr, "The pictures could not be written to %s.\n",

@@ -93,13 +93,20 @@ void removeLeftovers(const fs::path& folder) {
 int replaceRegularFile(const std::string& path, std::string_view bytes) {
     const std::string target = finalTarget(path);
     removeLeftovers(fs::path(target).parent_path());
-    std::string temporary =
+    const std::string pattern =
         target + std::string(TemporaryMarker) + std::to_string(::getpid()) + "-XXXXXX";
-    if (temporary.size() >= sizeof pendingName) return ENAMETOOLONG;
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return errno;
-    std::memcpy(pendingName, temporary.c_str(), temporary.size() + 1);
+    if (pattern.size() >= sizeof pendingName) return ENAMETOOLONG;
+    // The name is made in place, watched from before the file exists: a signal at any moment
+    // finds the file's name, or a name that no file has.
+    std::memcpy(pendingName, pattern.c_str(), pattern.size() + 1);
     pending = true;
+    const int fd = ::mkostemp(pendingName, O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        pending = false;
+        return error;
+    }
+    const std::string temporary = pendingName;
     // The new file keeps the older one's permissions, or gets those of a newly made file.
     struct stat older {};
     mode_t mode = 0;
