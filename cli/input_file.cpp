@@ -29,7 +29,7 @@ std::string userMessage(const std::exception& failure) {
     return "An unexpected problem stopped the command.";
 }
 
-std::string readInputFile(const std::string& path, std::size_t maxBytes) {
+std::string readInputBytes(const std::string& path, std::size_t maxBytes) {
     int fd = STDIN_FILENO;
     if (path != "-") {
         // Opened without waiting, so a pipe without a writer is refused rather than waited for.
@@ -55,7 +55,16 @@ std::string readInputFile(const std::string& path, std::size_t maxBytes) {
     }
     if (fd != STDIN_FILENO) ::close(fd);
     if (error != 0) fail(path, std::string("cannot be read (") + std::strerror(error) + ")");
-    if (bytes.size() > maxBytes) fail(path, "is larger than " + std::to_string(maxBytes) + " bytes");
+    return bytes;
+}
+
+std::string readInputFile(const std::string& path, std::size_t maxBytes) {
+    std::string bytes = readInputBytes(path, maxBytes);
+    if (bytes.size() > maxBytes) {
+        constexpr std::size_t Megabyte = 1024 * 1024;
+        fail(path, "is larger than " + (maxBytes % Megabyte == 0 ? std::to_string(maxBytes / Megabyte) + " MB"
+                                                                 : std::to_string(maxBytes) + " bytes"));
+    }
     return bytes;
 }
 

@@ -18,9 +18,12 @@ std::string displayName(const std::string& path);
 // the name of its type (memory ran out, a fault of the program).
 std::string userMessage(const std::exception& failure);
 
-// The whole file's bytes, of no more than maxBytes; never more than one byte past that is read.
-// Throws (through fail) when it cannot be opened or read, is not a regular file (standard input
-// excepted), or is larger.
+// The file's bytes, read no further than one byte past maxBytes, so a runaway input never fills
+// memory. Throws (through fail) when it cannot be opened or read, or is not a regular file
+// (standard input excepted).
+std::string readInputBytes(const std::string& path, std::size_t maxBytes);
+
+// As readInputBytes, and a file larger than maxBytes fails too ("is larger than 8 MB").
 std::string readInputFile(const std::string& path, std::size_t maxBytes);
 
 }  // namespace cw::cli

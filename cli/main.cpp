@@ -1,4 +1,7 @@
 // claimwright: the report model, the receipt reader and the report outputs for scripts.
+#include <QtGlobal>
+
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <map>
@@ -7,6 +10,7 @@
 
 #include "command.h"
 #include "input_file.h"
+#include "replace_file.h"
 
 namespace cw::cli {
 namespace {
@@ -28,6 +32,25 @@ int printUsage() {
     return ExitUsage;
 }
 
+// An interrupted command leaves no temporary output file behind; the signal then ends the
+// process as it would have.
+void endOnSignal(int signal) {
+    cw::removePendingTemporaryFile();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void handleEndingSignals() {
+    struct sigaction action {};
+    action.sa_handler = endOnSignal;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+// The picture libraries' warnings (a damaged colour profile, extra bytes in a JPEG) come through
+// Qt's message handler; the commands say what went wrong in their own words, so they go nowhere.
+void dropLibraryMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
+
 }  // namespace
 
 Registration::Registration(std::string_view name, std::string_view usage, CommandFunction run) {
@@ -38,6 +61,8 @@ Registration::Registration(std::string_view name, std::string_view usage, Comman
 
 int main(int argc, char** argv) {
     using namespace cw::cli;
+    handleEndingSignals();
+    qInstallMessageHandler(dropLibraryMessages);
     if (argc < 2) return printUsage();
     const auto found = commands().find(std::string_view(argv[1]));
     if (found == commands().end()) {

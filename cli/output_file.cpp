@@ -1,5 +1,8 @@
 #include "output_file.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -20,6 +23,15 @@ namespace {
 void writeTo(std::FILE* file, const std::string& name, std::string_view bytes) {
     if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fflush(file) != 0)
         cannotWrite(name, errno);
+}
+
+void refuseOutputOverInput(const std::string& input, const std::string& output) {
+    if (output == "-") return;
+    struct stat in {}, out {};
+    const int read = input == "-" ? ::fstat(STDIN_FILENO, &in) : ::stat(input.c_str(), &in);
+    if (read != 0 || ::stat(output.c_str(), &out) != 0) return;
+    if (in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+        fail(output, "is the report being read; choose another output file");
 }
 
 void writeOutputFile(const std::string& path, std::string_view bytes) {

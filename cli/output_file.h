@@ -11,10 +11,13 @@ namespace cw::cli {
 // "<name>: cannot be written (<reason>)".
 void writeTo(std::FILE* file, const std::string& name, std::string_view bytes);
 
-// Writes the bytes to path. A regular file (or a link to one) is written beside itself and
-// renamed over the older one after a flush, so a full disk or a kill mid-write leaves the older
-// file whole; a target that exists and is anything else (a device, a pipe) is written in place,
-// never replaced. Throws std::runtime_error naming the path and the reason.
+// Throws std::runtime_error when the output path names the input file itself (the same file, also
+// through a link or standard input redirected from it): writing it would replace the report.
+void refuseOutputOverInput(const std::string& input, const std::string& output);
+
+// Writes the bytes to path ("-" for standard output) as replaceFile does: a regular file through
+// a temporary one beside it, a link through to its target. Throws std::runtime_error naming the
+// path and the reason.
 void writeOutputFile(const std::string& path, std::string_view bytes);
 
 }  // namespace cw::cli

@@ -74,7 +74,7 @@ ReceiptPictures picturesIn(const std::string& folder, const Report& report) {
 
 // The builder refuses a picture it cannot read without saying whose it is; here the refusal
 // names the expense by its row in the report's table (in date order, as the builder numbers the
-// receipts) and its id.
+// receipts) and its id. The pictures are decoded one at a time, each released before the next.
 void checkPictures(const Report& report, const ReceiptPictures& pictures) {
     std::vector<const Expense*> rows;
     for (const Expense& expense : report.items) rows.push_back(&expense);
@@ -83,11 +83,14 @@ void checkPictures(const Report& report, const ReceiptPictures& pictures) {
     for (std::size_t row = 0; row < rows.size(); ++row) {
         const auto found = pictures.find(rows[row]->id);
         if (found == pictures.end()) continue;
-        const QByteArray& bytes = found->second;
-        if (!pdf::pictureSource(std::string_view(bytes.constData(), std::size_t(bytes.size()))).surface)
+        const std::string_view bytes(found->second.constData(), std::size_t(found->second.size()));
+        pdf::PictureFault fault = pdf::readPictureHeader(bytes).fault;
+        if (fault == pdf::PictureFault::None && !pdf::pictureSource(bytes).surface)
+            fault = pdf::PictureFault::Unreadable;
+        if (fault != pdf::PictureFault::None)
             throw std::runtime_error("Row " + std::to_string(row + 1) + " (expense " +
                                      validUtf8(rows[row]->id) +
-                                     "): A receipt picture could not be read.");
+                                     "): " + pdf::receiptPictureProblem(fault));
     }
 }
 
@@ -97,6 +100,7 @@ int runPdf(std::span<const std::string> args) {
         std::fprintf(stderr, "usage: claimwright pdf %s\n", Usage);
         return ExitUsage;
     }
+    refuseOutputOverInput(arguments->report, arguments->output);
     const Report stored = readReport(arguments->report);
     if (arguments->check) {
         if (const auto problem = checkReport(stored))

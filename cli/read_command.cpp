@@ -18,6 +18,7 @@
 #include "file_dialogs.h"
 #include "input_file.h"
 #include "intake.h"
+#include "output_file.h"
 #include "report_file.h"
 #include "report_model.h"
 #include "vendor_memory_file.h"
@@ -58,12 +59,14 @@ std::optional<ReadArguments> parseArguments(std::span<const std::string> given) 
     return parsed;
 }
 
-// Standard input as a picked file, read no further than one byte past the receipt limit.
+// Standard input as a picked file, read no further than one byte past the receipt limit and
+// refused as a named file over it is.
 PickedFile standardInput() {
     PickedFile file;
     file.name = displayName("-");
     file.read = []() -> QCoro::Task<QByteArray> {
-        const std::string bytes = readInputFile("-", std::size_t(MaxReceiptFileBytes));
+        const std::string bytes = readInputBytes("-", std::size_t(MaxReceiptFileBytes));
+        if (qint64(bytes.size()) > MaxReceiptFileBytes) throw PickingError(receiptFileTooLarge(displayName("-")));
         co_return QByteArray(bytes.data(), qsizetype(bytes.size()));
     };
     return file;
@@ -133,7 +136,14 @@ QCoro::Task<int> readReceipts(ReadArguments arguments, Report report) {
     out["problems"] = problems.empty() ? Json(nullptr) : Json(problemBanner(problems));
     out["notice"] = added > 0 && !endedBy ? Json(receiptsReadNotice(added)) : Json(nullptr);
     out["report"] = toJson(report);
-    std::printf("%s\n", out.dump().c_str());
+    // Thrown out of this coroutine, the failure would never reach main: it is reported here as
+    // main reports one.
+    try {
+        writeTo(stdout, "-", out.dump() + "\n");
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "claimwright read: %s\n", userMessage(failure).c_str());
+        co_return ExitUsage;
+    }
 
     if (arguments.pictures && !writePictures(pictures, *arguments.pictures)) {
         std::fprintf(stderr, "The pictures could not be written to %s.\n",

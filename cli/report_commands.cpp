@@ -123,6 +123,7 @@ int runCsv(std::span<const std::string> args) {
         else return usage("csv", "REPORT.json [-o FILE]");
     }
     if (!input) return usage("csv", "REPORT.json [-o FILE]");
+    if (output) refuseOutputOverInput(*input, *output);
     const Report report = readReport(*input);
     if (const auto problem = checkReport(report)) return refuseIncomplete("csv", displayName(*input), problem->second);
     writeOutputFile(output.value_or("-"), CsvReportWriter{}.write(report));

@@ -7,6 +7,8 @@
 #include "csv_report.h"
 #include "money.h"
 #include "pdf_report.h"
+#include "string_table.h"
+#include "text_key.h"
 
 namespace cw {
 namespace {
@@ -19,6 +21,14 @@ std::string_view view(const QByteArray& bytes) {
 std::string extensionOf(const std::string& fileName) {
     const auto dot = fileName.rfind('.');
     return dot == std::string::npos ? std::string() : fileName.substr(dot + 1);
+}
+
+// A failed write leaves the older file whole and says so in the error banner.
+void showSaveFailure(AppController<Report>& controller, const char* message, const FileDialogError& error) {
+    controller.errorText =
+        translate(QString::fromUtf8(message), {{QStringLiteral("reason"), QString::fromStdString(error.what())}})
+            .toStdString();
+    controller.notify();
 }
 
 }  // namespace
@@ -69,7 +79,8 @@ QCoro::Task<void> exportPdf(AppController<Report>& controller, FileDialogs& dial
     try {
         written = co_await saveBytesAs(dialogs, fileSlug(controller.report.reportNumber) + ".pdf",
                                        std::move(*pdf));
-    } catch (const FileDialogError&) {
+    } catch (const FileDialogError& error) {
+        if (alive) showSaveFailure(controller, textKey("Could not save the PDF: {reason}"), error);
         co_return;
     }
     if (written && screen.isOpen()) screen.showNotice("PDF saved.");
@@ -77,13 +88,15 @@ QCoro::Task<void> exportPdf(AppController<Report>& controller, FileDialogs& dial
 
 QCoro::Task<void> exportCsv(AppController<Report>& controller, FileDialogs& dialogs,
                             ActionScreen screen) {
+    const auto alive = controller.alive();
     if (!controller.validate()) co_return;
     const std::string csv = CsvReportWriter{}.write(controller.report);
     bool written = false;
     try {
         written = co_await saveBytesAs(dialogs, fileSlug(controller.report.reportNumber) + ".csv",
                                        QByteArray(csv.data(), static_cast<qsizetype>(csv.size())));
-    } catch (const FileDialogError&) {
+    } catch (const FileDialogError& error) {
+        if (alive) showSaveFailure(controller, textKey("Could not save the CSV: {reason}"), error);
         co_return;
     }
     if (written && screen.isOpen()) screen.showNotice("CSV saved.");

@@ -29,13 +29,14 @@ QCoro::Task<bool> saveBytesAs(FileDialogs& dialogs, std::string fileName, QByteA
 
 // Check, record quietly in the history, build, ask for the file, write, confirm with
 // "PDF saved.". An incomplete report stops at the check with its message in errorText; a
-// cancelled dialog keeps the history entry and shows nothing; any other failure ends the export
-// silently with busy cleared. Does nothing while busy.
+// cancelled dialog keeps the history entry and shows nothing; a failed write puts "Could not
+// save the PDF: <reason>" in errorText; a failed build ends the export silently with busy
+// cleared. Does nothing while busy.
 QCoro::Task<void> exportPdf(AppController<Report>& controller, FileDialogs& dialogs,
                             ActionScreen screen);
 
-// Check, write the CSV text of the current report, confirm with "CSV saved.". Neither the
-// history nor busy is touched.
+// Check, write the CSV text of the current report, confirm with "CSV saved."; a failed write
+// puts "Could not save the CSV: <reason>" in errorText. Neither the history nor busy is touched.
 QCoro::Task<void> exportCsv(AppController<Report>& controller, FileDialogs& dialogs,
                             ActionScreen screen);
 

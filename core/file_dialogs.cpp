@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <variant>
 
@@ -72,7 +73,7 @@ QCoro::Task<> writeChosenFile(std::string path, QByteArray bytes) {
         return replaceFile(path, std::string_view(bytes.constData(), std::size_t(bytes.size())));
     });
     const int error = co_await writing;
-    if (error != 0) throw FileDialogError(path + " could not be written.");
+    if (error != 0) throw FileDialogError(std::string(std::strerror(error)) + ".");
 }
 
 }  // namespace cw

@@ -15,7 +15,8 @@
 
 namespace cw {
 
-// Reading or writing a chosen file failed; the message says which file.
+// Reading or writing a chosen file failed. A failed read names the file; a failed write gives the
+// system's reason ("No space left on device."), for the message of the action that chose the file.
 class FileDialogError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -47,7 +48,8 @@ public:
 // size the file system reports and a reader of the bytes.
 PickedFile pickedFileAt(const std::string& path);
 
-// Writes the bytes to the path, replacing any earlier content; fails with FileDialogError.
+// Writes the bytes to the path, replacing any earlier content; fails with FileDialogError
+// carrying the system's reason.
 QCoro::Task<> writeChosenFile(std::string path, QByteArray bytes);
 
 }  // namespace cw

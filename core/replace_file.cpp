@@ -1,14 +1,29 @@
 #include "replace_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 
 namespace cw {
 namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view TemporaryMarker = ".claimwright-";
+
+// The temporary file being written, for removePendingTemporaryFile: the name is complete before
+// the flag is raised, and the flag falls only after the file was renamed or removed.
+char pendingName[4096];
+std::atomic<bool> pending{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 // Writes everything to fd; the error number of the first failure, or 0.
 int writeAll(int fd, std::string_view bytes) {
@@ -30,19 +45,68 @@ int writeInPlace(const std::string& path, std::string_view bytes) {
     return error;
 }
 
-// The file a link leads to, so that the link stays and its target gets the new content.
+// The file a chain of links leads to (each relative link read from its own folder), so that the
+// links stay and their last target gets the new content, also when it does not exist yet.
 std::string finalTarget(const std::string& path) {
-    std::error_code error;
-    if (!std::filesystem::is_symlink(path, error)) return path;
-    const auto target = std::filesystem::canonical(path, error);
-    return error ? path : target.string();
+    fs::path current = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        std::error_code error;
+        if (!fs::is_symlink(current, error)) break;
+        const fs::path next = fs::read_symlink(current, error);
+        if (error) break;
+        current = next.is_absolute() ? next : current.parent_path() / next;
+    }
+    return current.string();
+}
+
+// The process that made a temporary file of ours, from "<name>.claimwright-<pid>-XXXXXX".
+pid_t ownerOf(std::string_view name) {
+    const auto marker = name.rfind(TemporaryMarker);
+    if (marker == std::string_view::npos) return 0;
+    const std::string_view rest = name.substr(marker + TemporaryMarker.size());
+    pid_t pid = 0;
+    const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
+    if (error != std::errc{} || pid <= 0) return 0;
+    const std::string_view suffix(end, std::size_t(rest.data() + rest.size() - end));
+    return suffix.size() == 7 && suffix[0] == '-' ? pid : 0;
+}
+
+// Removes the temporary files of runs that were killed while writing into this folder: ours by
+// name and owner, regular, and made by a process that no longer exists.
+void removeLeftovers(const fs::path& folder) {
+    const std::string name = folder.empty() ? std::string(".") : folder.string();
+    DIR* dir = ::opendir(name.c_str());
+    if (dir == nullptr) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const pid_t owner = ownerOf(entry->d_name);
+        if (owner == 0 || owner == ::getpid()) continue;
+        if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
+        struct stat status {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(status.st_mode) || status.st_uid != ::getuid())
+            continue;
+        ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
 }
 
 int replaceRegularFile(const std::string& path, std::string_view bytes) {
     const std::string target = finalTarget(path);
-    std::string temporary = target + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return errno;
+    removeLeftovers(fs::path(target).parent_path());
+    const std::string pattern =
+        target + std::string(TemporaryMarker) + std::to_string(::getpid()) + "-XXXXXX";
+    if (pattern.size() >= sizeof pendingName) return ENAMETOOLONG;
+    // The name is made in place, watched from before the file exists: a signal at any moment
+    // finds the file's name, or a name that no file has.
+    std::memcpy(pendingName, pattern.c_str(), pattern.size() + 1);
+    pending = true;
+    const int fd = ::mkostemp(pendingName, O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        pending = false;
+        return error;
+    }
+    const std::string temporary = pendingName;
     // The new file keeps the older one's permissions, or gets those of a newly made file.
     struct stat older {};
     mode_t mode = 0;
@@ -59,6 +123,7 @@ int replaceRegularFile(const std::string& path, std::string_view bytes) {
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
     if (error != 0) ::unlink(temporary.c_str());
+    pending = false;
     return error;
 }
 
@@ -68,6 +133,10 @@ int replaceFile(const std::string& path, std::string_view bytes) {
     struct stat status {};
     if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) return writeInPlace(path, bytes);
     return replaceRegularFile(path, bytes);
+}
+
+void removePendingTemporaryFile() {
+    if (pending) ::unlink(pendingName);
 }
 
 }  // namespace cw

@@ -7,10 +7,19 @@
 
 namespace cw {
 
-// Writes the bytes to path. A regular file (or a link to one) is written beside itself, flushed
-// to the disk and renamed over the older one, so a full disk or a kill mid-write leaves the older
-// file whole; a target that exists and is anything else (a device, a pipe) is written in place,
-// never replaced. Gives 0, or the error number of the first step that failed.
+// Writes the bytes to path. A regular file is written beside itself, flushed to the disk and
+// renamed over the older one, so a full disk or a kill mid-write leaves the older file whole; a
+// link is followed to the file it names, which gets the new content while the link stays; a
+// target that exists and is anything else (a device, a pipe) is written in place, never
+// replaced. Gives 0, or the error number of the first step that failed.
+//
+// The temporary file is named "<target>.claimwright-<pid>-XXXXXX". Before writing, such files
+// beside the target whose process is gone (a run that was killed) are removed.
 int replaceFile(const std::string& path, std::string_view bytes);
+
+// Removes the temporary file replaceFile is writing at this moment, if any (the last write
+// begun: enough for a process that writes one file at a time). Async-signal-safe: for a handler
+// of SIGINT or SIGTERM that ends the process.
+void removePendingTemporaryFile();
 
 }  // namespace cw

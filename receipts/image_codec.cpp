@@ -55,11 +55,20 @@ struct Reader {
     QImageReader reader;
 };
 
+// The bytes of the decoded frame in the format Qt will give it, at least 4 a pixel: a 16-bit PNG
+// decodes to 8 bytes a pixel, so its pixels count twice against the limit.
+long long decodedBytes(QImageReader& reader, QSize size) {
+    const QImage::Format format = reader.imageFormat();
+    const int bits = format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
+    return static_cast<long long>(size.width()) * size.height() * std::max(bits / 8, 4);
+}
+
 QSize checkedHeaderSize(QImageReader& reader) {
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty()) throw ImageCodecError("the picture header could not be read");
     if (size.width() > MaxImageSide || size.height() > MaxImageSide ||
-        static_cast<long long>(size.width()) * size.height() > MaxImagePixels) {
+        static_cast<long long>(size.width()) * size.height() > MaxImagePixels ||
+        decodedBytes(reader, size) > MaxDecodedImageBytes) {
         throw ImageCodecError("the picture's dimensions exceed the codec's maximum");
     }
     return size;
@@ -142,13 +151,13 @@ int exifOrientation(QImageIOHandler::Transformations transformation) {
     }
 }
 
-// Enough for the decoded frame in the widest format Qt may pick (16 bits per channel).
+// Enough for the largest decoded frame the header check lets through.
 // Qt's allocation limit is one value for the whole process, so it is raised once, to what the
 // largest picture our header check lets through needs, and never lowered again: lowering it
 // for a small picture would make Qt refuse larger ones decoded elsewhere at the same time.
 void raiseQtAllocationLimit() {
     static const bool raised = [] {
-        constexpr long long LargestDecode = MaxImagePixels * 8;
+        constexpr long long LargestDecode = MaxDecodedImageBytes;
         QImageReader::setAllocationLimit(static_cast<int>(LargestDecode / (1024 * 1024)) + 1);
         return true;
     }();

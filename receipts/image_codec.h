@@ -28,9 +28,11 @@ struct Image {
 };
 
 // The largest picture the codec handles; the header of a larger one is refused with a message
-// that contains "exceed".
+// that contains "exceed". Besides the pixel count, the decoded frame's bytes are bounded: a
+// picture Qt decodes at 16 bits a channel (8 bytes a pixel) may have half as many pixels.
 inline constexpr int MaxImageSide = 65535;
 inline constexpr long long MaxImagePixels = 60'000'000;
+inline constexpr long long MaxDecodedImageBytes = MaxImagePixels * 4;
 
 // The format found in the first bytes, never in a name.
 std::optional<ImageFormat> findImageFormat(const QByteArray& bytes);

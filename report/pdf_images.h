@@ -1,10 +1,12 @@
 // Pictures for PDF pages. A JPEG is handed to cairo with its own bytes, which the PDF embeds
-// unchanged; a PNG is decoded and embedded losslessly.
+// unchanged; a PNG is decoded here, after its header has passed the size limit, and embedded
+// losslessly. Cairo never decodes a picture itself: its PNG reader has no size limit.
 #pragma once
 
 #include <cairo.h>
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace cw::pdf {
@@ -13,6 +15,33 @@ struct SurfaceRelease {
     void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
 };
 using Surface = std::unique_ptr<cairo_surface_t, SurfaceRelease>;
+
+// The most pixels one picture of the report may have: a PNG is decoded whole (4 bytes a pixel)
+// before it is scaled down to embed, one picture at a time. The intake keeps receipt pictures of
+// at most 1100 pixels a side and the logo control logos of at most 600.
+inline constexpr long long MaxPicturePixels = 25'000'000;
+
+// The longest side, in pixels, of a decoded picture as the PDF embeds it; a larger one is
+// scaled down. 1600 pixels across a receipt's box (515 points) is over 220 pixels an inch.
+inline constexpr int MaxEmbeddedSide = 1600;
+
+// Why a picture cannot be drawn.
+enum class PictureFault { None, Unreadable, TooLarge };
+
+// A picture's size from its header, no pixel decoded.
+struct PictureHeader {
+    PictureFault fault = PictureFault::Unreadable;
+    int width = 0;
+    int height = 0;
+};
+
+// The header of a JPEG or a PNG: TooLarge beyond MaxPicturePixels or cairo's 32767 pixels a
+// side, Unreadable when the bytes are neither or the header is damaged.
+PictureHeader readPictureHeader(std::string_view bytes);
+
+// The sentence that ends a build over a receipt picture with this fault (Unreadable also for
+// pixels that turn out damaged).
+std::string receiptPictureProblem(PictureFault fault);
 
 // A picture ready for a page: a surface to paint, scaled to the picture's size in pixels.
 // A JPEG is a 1 × 1 stand-in carrying the JPEG bytes (the PDF draws every image into a unit
@@ -24,9 +53,9 @@ struct PictureSource {
     int height = 0;
 };
 
-// The picture of a JPEG or a PNG; a null surface when the bytes are neither or are damaged.
-// A JPEG refers to `bytes` without copying them: they must outlive every document the picture
-// is drawn into.
+// The picture of a JPEG or a PNG; a null surface when readPictureHeader finds a fault or the
+// pixels are damaged. A JPEG refers to `bytes` without copying them: they must outlive every
+// document the picture is drawn into.
 PictureSource pictureSource(std::string_view bytes);
 
 }  // namespace cw::pdf

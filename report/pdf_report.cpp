@@ -65,11 +65,12 @@ constexpr double NumberColumnWidth = 20;
 constexpr double CategoryLineGap = 3;
 constexpr std::size_t ReceiptsPerPage = 2;
 
+// A receipt's picture is decoded only for its page and released once the page is written, so
+// a build holds the pixels of at most one page's pictures.
 struct ReceiptEntry {
     std::size_t number;
     const Expense* expense;
-    PictureSource picture;
-    std::size_t bytes;  // the size of the picture's file
+    std::string_view bytes;  // the picture's file
 };
 
 // The values of one report that the pages print, worked out once.
@@ -323,12 +324,15 @@ void drawReceiptPage(const Canvas& canvas, const Composer& composer,
     // Half the page each, also for a lone last receipt: it is shown at the size of the others.
     const double share = (page.top + page.contentHeight() - y) / static_cast<double>(ReceiptsPerPage);
     for (const ReceiptEntry& entry : entries) {
+        // Cairo holds the surface until the page is written.
+        const PictureSource picture = pictureSource(entry.bytes);
+        if (!picture.surface) throw PdfBuildError(receiptPictureProblem(PictureFault::Unreadable));
         auto caption = composer.text(captionOf(entry), style::Caption);
         const double captionHeight = caption->height(width);
         caption->draw(canvas, page.left, y, width);
         const double pictureHeight = share - 10 - captionHeight - 4;
         if (pictureHeight <= 0) throw PdfBuildError("A receipt does not fit on its page.");
-        Picture(entry.picture, pictureHeight, Picture::Place::Centre)
+        Picture(picture, pictureHeight, Picture::Place::Centre)
             .draw(canvas, page.left, y + captionHeight + 4, width);
         y += share;
     }
@@ -357,8 +361,8 @@ PictureSource logoPicture(const std::string& logo, std::string& bytes) {
     return pictureSource(bytes);
 }
 
-// Receipt entries in table order, numbered by their row; a picture that cannot be read fails
-// the whole build.
+// Receipt entries in table order, numbered by their row; a picture whose header cannot be read
+// or is over the size limit fails the whole build before anything is drawn.
 std::vector<ReceiptEntry> receiptEntries(const ReportFacts& facts,
                                          const ReceiptPictureLookup& pictures) {
     std::vector<ReceiptEntry> receipts;
@@ -366,9 +370,9 @@ std::vector<ReceiptEntry> receiptEntries(const ReportFacts& facts,
         const Expense& expense = *facts.sorted[i];
         const auto bytes = pictures(expense.id);
         if (!bytes) continue;
-        PictureSource picture = pictureSource(*bytes);
-        if (!picture.surface) throw PdfBuildError("A receipt picture could not be read.");
-        receipts.push_back({i + 1, &expense, std::move(picture), bytes->size()});
+        const PictureFault fault = readPictureHeader(*bytes).fault;
+        if (fault != PictureFault::None) throw PdfBuildError(receiptPictureProblem(fault));
+        receipts.push_back({i + 1, &expense, *bytes});
     }
     return receipts;
 }
@@ -411,13 +415,13 @@ std::string PdfReportBuilder::build(const Report& report) const {
     const ReportFacts facts = factsOf(report);
     const std::vector<ReceiptEntry> receipts = receiptEntries(facts, pictures_);
     std::string logoBytes;
-    const PictureSource logo = logoPicture(report.logo, logoBytes);
+    PictureSource logo = logoPicture(report.logo, logoBytes);
 
     // 2. A PDF surface writing into one buffer: the pictures go in unchanged, so they set its
     //    size, and it never has to be copied to grow.
     std::string pdf;
     std::size_t pictureBytes = logoBytes.size();
-    for (const ReceiptEntry& entry : receipts) pictureBytes += entry.bytes;
+    for (const ReceiptEntry& entry : receipts) pictureBytes += entry.bytes.size();
     pdf.reserve(pictureBytes + 512 * 1024);
     Surface surface(cairo_pdf_surface_create_for_stream(&appendBytes, &pdf, ReportPage.width,
                                                         ReportPage.height));
@@ -434,6 +438,8 @@ std::string PdfReportBuilder::build(const Report& report) const {
     for (int page = 0; page < reportPages; ++page) {
         run.drawPage(canvas, page, *composer.footer(report, page + 1, pageCount));
         cairo_show_page(cr.get());
+        // The logo is on the first page only: written out with it, its pixels go now.
+        if (page == 0) logo.surface.reset();
     }
     for (std::size_t first = 0; first < receipts.size(); first += ReceiptsPerPage) {
         const std::size_t count = std::min(ReceiptsPerPage, receipts.size() - first);

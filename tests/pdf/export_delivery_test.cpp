@@ -49,7 +49,7 @@ public:
         const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
         if (diskFull) {
             rlimit small = saved;
-            small.rlim_cur = 4096;
+            small.rlim_cur = 64;
             setrlimit(RLIMIT_FSIZE, &small);
         }
         std::exception_ptr failure;
@@ -153,21 +153,41 @@ TEST_F(Export, UnreadableReceiptEndsTheExportQuietly) {
     EXPECT_FALSE(controller.errorText.has_value());
 }
 
-TEST_F(Export, FailedWriteLeavesTheOlderFileWhole) {
-    const fs::path target = fs::path(saves.path().toStdString()) / "report.pdf";
+// A write into a folder that is gone or onto a full disk (a file-size limit stands for it) says
+// why in the error banner, shows no confirmation and leaves the older file whole.
+TEST_F(Export, FailedWriteSaysWhyAndLeavesTheOlderFileWhole) {
+    const fs::path folder = saves.path().toStdString();
     const std::string older = "%PDF-1.5 an older report that must survive\n";
-    std::ofstream(target, std::ios::binary) << older;
-    dialogs.answer = target;
-    dialogs.diskFull = true;
-    exportPdf();
-
-    EXPECT_EQ(dialogs.calls.size(), 1u);
-    EXPECT_TRUE(notices.empty());
-    EXPECT_EQ(test::readFile(target), older);
+    const struct {
+        bool pdf;
+        fs::path answer;
+        bool diskFull;
+        std::string banner;
+    } cases[] = {
+        {true, folder / "report.pdf", true, "Could not save the PDF: File too large."},
+        {false, folder / "report.pdf", true, "Could not save the CSV: File too large."},
+        {true, folder / "gone" / "report.pdf", false, "Could not save the PDF: No such file or directory."},
+        {false, folder / "gone" / "report.csv", false, "Could not save the CSV: No such file or directory."},
+    };
+    std::ofstream(folder / "report.pdf", std::ios::binary) << older;
+    for (const auto& c : cases) {
+        dialogs.answer = c.answer;
+        dialogs.diskFull = c.diskFull;
+        if (c.pdf) exportPdf();
+        else exportCsv();
+        EXPECT_EQ(controller.errorText, c.banner);
+        EXPECT_TRUE(notices.empty());
+        EXPECT_FALSE(controller.busy);
+    }
+    EXPECT_EQ(test::readFile(folder / "report.pdf"), older);
     std::vector<std::string> left;
-    for (const auto& entry : fs::directory_iterator(saves.path().toStdString()))
-        left.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"report.pdf"});
+
+    // The next change of the report clears the banner.
+    controller.report.notes = "Changed.";
+    controller.markChanged();
+    EXPECT_FALSE(controller.errorText.has_value());
 }
 
 TEST_F(Export, CsvProposesTheSlugAndLeavesHistoryAlone) {

@@ -1,12 +1,22 @@
 // claimwright pdf, run as a user runs it.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
 #include <QTemporaryDir>
 
-#include <fstream>
+#include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "json_text.h"
 #include "numbering.h"
 #include "pdf_fixtures.h"
 
@@ -106,6 +116,174 @@ TEST(PdfCommand, FilesThatAreNotFiles) {
     EXPECT_EQ(exitCode(status), 2);
     EXPECT_EQ(unwritable.rfind("claimwright pdf: " + dir + "/missing/out.pdf: cannot be written (", 0), 0u)
         << unwritable;
+}
+
+
+std::string quoted(const std::string& path) { return "'" + path + "'"; }
+
+// Pictures are measured by their header before anything is decoded: a receipt over the size
+// limit stops the command with its row, a logo over it is left out, and a large picture within
+// it is embedded at no more than 1600 pixels a side.
+TEST(PdfCommand, PicturesOverTheSizeLimitAreRefusedBeforeDecoding) {
+    const QTemporaryDir folder;
+    const std::string dir = folder.path().toStdString();
+    // Blank 1-bit pictures: a few kilobytes as PNG, whatever their size.
+    const auto blankPng = [](int width, int height) {
+        QImage blank(width, height, QImage::Format_Mono);
+        blank.fill(1);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        blank.save(&buffer, "png");
+        return png;
+    };
+    const QByteArray oversized = blankPng(5001, 5001);  // 25,010,001 pixels
+    const QByteArray large = blankPng(3200, 1000);
+
+    const struct {
+        const char* what;
+        QByteArray receipt;  // the first expense's picture; none when empty
+        QByteArray logo;
+        int exitCode;
+        std::string message;
+        std::string images;  // width x height of each embedded image, in page order
+    } cases[] = {
+        {"a receipt over the limit", oversized, {}, 2,
+         "claimwright pdf: Row 1 (expense @): A receipt picture is larger than 25 megapixels.\n", ""},
+        {"a logo over the limit", {}, oversized, 0, "", ""},
+        {"a large receipt and logo", large, large, 0, "", "1600x500 1600x500 "},
+    };
+    const std::string tool = CW_CLAIMWRIGHT;
+    for (const auto& c : cases) {
+        Report report = makeSample();
+        report.logo = c.logo.toBase64().toStdString();
+        std::ofstream(dir + "/report.json") << toJson(report).dump();
+        std::filesystem::remove_all(dir + "/pictures");
+        std::filesystem::create_directory(dir + "/pictures");
+        std::string first = report.items[0].id;
+        for (const Expense& expense : report.items)
+            if (expense.date < report.items[0].date) first = expense.id;
+        if (!c.receipt.isEmpty())
+            std::ofstream(dir + "/pictures/" + first + ".jpg", std::ios::binary) << c.receipt.toStdString();
+        int status = 0;
+        const std::string err = test::run(tool + " pdf " + quoted(dir + "/report.json") + " --pictures " +
+                                              quoted(dir + "/pictures") + " -o " + quoted(dir + "/out.pdf") +
+                                              " 2>&1",
+                                          &status);
+        EXPECT_EQ(exitCode(status), c.exitCode) << c.what << ": " << err;
+        std::string message = c.message;
+        if (const auto at = message.find('@'); at != std::string::npos) message.replace(at, 1, first);
+        EXPECT_EQ(err, message) << c.what;
+        if (c.exitCode != 0) continue;
+        const test::PdfFile pdf(test::readFile(dir + "/out.pdf"));
+        std::string sizes;
+        std::istringstream lines(pdf.images());
+        std::string line;
+        while (std::getline(lines, line)) {
+            int width = 0, height = 0;
+            char type[16] = {};
+            if (std::sscanf(line.c_str(), "%*d %*d %15s %d %d", type, &width, &height) == 3 &&
+                std::string(type) == "image")
+                sizes += std::to_string(width) + "x" + std::to_string(height) + " ";
+        }
+        EXPECT_EQ(sizes, c.images) << c.what;
+    }
+}
+
+// The output is never the report being read, also through a link; a link given as the output is
+// written through to the file it leads to and stays a link.
+TEST(PdfCommand, OutputIsNeverTheInputAndLinksAreWrittenThrough) {
+    const QTemporaryDir folder;
+    const std::string dir = folder.path().toStdString();
+    const std::string reportText = toJson(makeSample()).dump();
+    std::ofstream(dir + "/report.json") << reportText;
+    std::filesystem::create_symlink("report.json", dir + "/same.json");
+    const std::string tool = CW_CLAIMWRIGHT;
+    for (const char* command : {"pdf", "csv"}) {
+        for (const char* output : {"report.json", "same.json"}) {
+            int status = 0;
+            const std::string err = test::run(tool + " " + command + " " + quoted(dir + "/report.json") + " -o " +
+                                                  quoted(dir + "/" + output) + " 2>&1",
+                                              &status);
+            EXPECT_EQ(exitCode(status), 2) << command << " " << output;
+            EXPECT_EQ(err, "claimwright " + std::string(command) + ": " + dir + "/" + output +
+                               ": is the report being read; choose another output file\n");
+            EXPECT_EQ(test::readFile(dir + "/report.json"), reportText);
+        }
+        int status = 0;
+        test::run(tool + " " + command + " - -o " + quoted(dir + "/report.json") + " < " +
+                      quoted(dir + "/report.json") + " 2>/dev/null",
+                  &status);
+        EXPECT_EQ(exitCode(status), 2) << command << " from standard input";
+        EXPECT_EQ(test::readFile(dir + "/report.json"), reportText);
+
+        std::filesystem::create_directory(dir + "/exports");
+        const std::string link = dir + "/latest." + command;
+        std::filesystem::create_symlink("exports/out." + std::string(command), link);
+        test::run(tool + " " + command + " " + quoted(dir + "/report.json") + " -o " + quoted(link), &status);
+        EXPECT_EQ(exitCode(status), 0) << command;
+        EXPECT_TRUE(std::filesystem::is_symlink(link)) << command;
+        EXPECT_EQ(test::readFile(dir + "/exports/out." + command).substr(0, 3),
+                  std::string(command) == "pdf" ? "%PD" : "\xEF\xBB\xBF");
+    }
+}
+
+// The JPEG made as large as the command takes (12 MB) by comments after its start marker, so
+// that writing a PDF of several takes long enough to be interrupted.
+QByteArray paddedJpeg() {
+    const QByteArray jpeg = test::picture(40, 40, "jpeg");
+    QByteArray padded = jpeg.left(2);
+    const QByteArray comment = QByteArray("\xFF\xFE\xFF\xFF", 4) + QByteArray(65533, 'c');
+    while (padded.size() + comment.size() + jpeg.size() < 12'000'000) padded += comment;
+    return padded + jpeg.mid(2);
+}
+
+// SIGINT or SIGTERM while the PDF is written leaves neither a temporary file nor a torn output:
+// the signal is caught just after the temporary file appears.
+TEST(PdfCommand, InterruptedWriteLeavesNoTemporaryFile) {
+    const QTemporaryDir folder;
+    const std::string dir = folder.path().toStdString();
+    const Report report = makeSample();
+    std::ofstream(dir + "/report.json") << toJson(report).dump();
+    std::filesystem::create_directory(dir + "/pictures");
+    const QByteArray jpeg = paddedJpeg();
+    for (const Expense& expense : report.items)
+        std::ofstream(dir + "/pictures/" + expense.id + ".jpg", std::ios::binary) << jpeg.toStdString();
+    std::filesystem::create_directory(dir + "/out");
+    const std::string older = "%PDF an older report\n";
+    std::ofstream(dir + "/out/report.pdf") << older;
+
+    for (const int signal : {SIGINT, SIGTERM}) {
+        bool interrupted = false;
+        for (int attempt = 0; attempt < 5 && !interrupted; ++attempt) {
+            const int watch = ::inotify_init1(IN_CLOEXEC);
+            ASSERT_GE(watch, 0);
+            ASSERT_GE(::inotify_add_watch(watch, (dir + "/out").c_str(), IN_CREATE), 0);
+            std::string tool = CW_CLAIMWRIGHT, command = "pdf", input = dir + "/report.json",
+                        pictures = "--pictures", picturesDir = dir + "/pictures", option = "-o",
+                        output = dir + "/out/report.pdf";
+            char* argv[] = {tool.data(), command.data(), input.data(), pictures.data(), picturesDir.data(),
+                            option.data(), output.data(), nullptr};
+            pid_t pid = 0;
+            ASSERT_EQ(posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv, environ), 0);
+            alignas(inotify_event) char events[4096];
+            const ssize_t got = ::read(watch, events, sizeof events);  // the temporary file appears
+            ::kill(pid, signal);
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            ::close(watch);
+            ASSERT_GT(got, 0);
+            interrupted = WIFSIGNALED(status) && WTERMSIG(status) == signal;
+            std::vector<std::string> left;
+            for (const auto& entry : std::filesystem::directory_iterator(dir + "/out"))
+                left.push_back(entry.path().filename().string());
+            EXPECT_EQ(left, std::vector<std::string>{"report.pdf"}) << strsignal(signal);
+            if (interrupted) {
+                EXPECT_EQ(test::readFile(dir + "/out/report.pdf"), older);
+            }
+        }
+        EXPECT_TRUE(interrupted) << strsignal(signal) << ": the write always ended first";
+    }
 }
 
 }  // namespace

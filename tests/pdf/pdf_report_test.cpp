@@ -2,7 +2,12 @@
 // dictionary, its fonts and its pictures.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
+
 #include <algorithm>
+#include <cstdlib>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -488,6 +493,55 @@ TEST_F(PdfReport, ReportWithoutExpensesHasTitleRowAndZeroTotals) {
                               "EXP-0001 · page 1 of 1"})
         EXPECT_NE(text.find(piece), std::string::npos) << piece << "\n" << text;
     EXPECT_EQ(text.find("\n1 "), std::string::npos);
+}
+
+
+// Every kind of PNG keeps its colours and its transparency: 8 and 16 bits, gray, palette,
+// interlaced, with and without alpha. The embedded pixels and their mask are read back.
+TEST_F(PdfReport, PngReceiptsKeepTheirColoursAndTransparency) {
+    const QColor colour(0x33, 0x66, 0xAA, 0x80);
+    const struct {
+        const char* what;
+        QImage::Format format;
+        bool interlaced;
+        int alpha;  // the mask's value; -1 when there is none
+    } cases[] = {
+        {"RGB", QImage::Format_RGB32, false, -1},
+        {"RGBA", QImage::Format_ARGB32, false, 0x80},
+        {"RGBA, 16 bits", QImage::Format_RGBA64, false, 0x80},
+        {"RGB, interlaced", QImage::Format_RGB32, true, -1},
+        {"gray", QImage::Format_Grayscale8, false, -1},
+        {"gray, 16 bits", QImage::Format_Grayscale16, false, -1},
+        {"palette", QImage::Format_Indexed8, false, -1},
+    };
+    for (const auto& c : cases) {
+        QImage image(48, 32, QImage::Format_ARGB32);
+        image.fill(c.alpha < 0 ? QColor(colour.rgb()) : colour);
+        image = image.convertToFormat(c.format);
+        const QRgb expected = image.pixel(24, 16);  // as the format holds the colour
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "png");
+        writer.setOptimizedWrite(c.interlaced);
+        if (c.interlaced) writer.setProgressiveScanWrite(true);
+        ASSERT_TRUE(writer.write(image)) << c.what;
+
+        Report report = usdReport();
+        const PdfFile pdf(test::buildPdf(report, {{report.items[0].id, png}}));
+        const auto images = pdf.extractedImages();
+        ASSERT_EQ(images.size(), c.alpha < 0 ? 1u : 2u) << c.what << "\n" << pdf.images();
+        const QImage pixels = QImage::fromData(images[0]);
+        ASSERT_EQ(pixels.size(), QSize(48, 32)) << c.what;
+        const QRgb seen = pixels.pixel(24, 16);
+        EXPECT_LE(std::abs(qRed(seen) - qRed(expected)) + std::abs(qGreen(seen) - qGreen(expected)) +
+                      std::abs(qBlue(seen) - qBlue(expected)),
+                  3)
+            << c.what << ": " << std::hex << seen;
+        if (c.alpha >= 0) {
+            EXPECT_NEAR(qGray(QImage::fromData(images[1]).pixel(24, 16)), c.alpha, 1) << c.what;
+        }
+    }
 }
 
 }  // namespace

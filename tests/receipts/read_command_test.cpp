@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <set>
 
 namespace cw {
@@ -159,6 +161,39 @@ TEST(ReadCommand, RefusesAPickAsTheDialogWould) {
         EXPECT_EQ(run.out, "") << c.what;
         EXPECT_EQ(run.err, c.message) << c.what;
     }
+}
+
+
+// Faults of the tool's own streams: standard output that cannot take the result fails the command
+// in one line, standard input over the receipt limit is refused in the sentence a named file gets,
+// and the picture libraries' warnings and errors never reach standard error.
+TEST(ReadCommand, StreamsFailInOneSentenceAndLibrariesStayQuiet) {
+    QTemporaryDir dir;
+    const QString invoice =
+        writeFile(dir, "invoice.pdf", test::textPdf({"Lakeside Consulting", "Total EUR 80.00"}));
+
+    QProcess full;
+    full.setStandardOutputFile("/dev/full");
+    full.start(CW_CLAIMWRIGHT, {"read", invoice});
+    ASSERT_TRUE(full.waitForFinished(120'000));
+    const std::string err = full.readAllStandardError().toStdString();
+    EXPECT_EQ(full.exitCode(), 2) << err;
+    EXPECT_NE(err.find("claimwright read: standard output: cannot be written (No space left on device)\n"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), ':'), 2) << err;  // progress, then only the failure
+
+    const test::ToolOutcome large = claimwrightRead({"-"}, QByteArray(12'582'913, 'x'));
+    EXPECT_EQ(large.exitCode, 1);
+    EXPECT_EQ(large.out, "");
+    EXPECT_EQ(large.err, "standard input is larger than 12 MB.\n");
+
+    // A text chunk whose checksum is wrong gives libpng a warning.
+    const QByteArray png = test::encoded(test::drawReceipt({"Total 12.00"}), "png");
+    const QByteArray badText = png.left(33) + QByteArray("\0\0\0\4tEXtabcd\0\0\0\0", 16) + png.mid(33);
+    const test::ToolOutcome quiet = claimwrightRead({writeFile(dir, "scan.png", badText)});
+    EXPECT_EQ(quiet.err.find("libpng"), std::string::npos) << quiet.err;
+    EXPECT_EQ(quiet.err.find("arning"), std::string::npos) << quiet.err;
 }
 
 }  // namespace
