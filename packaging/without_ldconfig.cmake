@@ -1,0 +1,31 @@
+# Run by CPack after it wrote the packages: takes the ldconfig calls out of the package. CPack adds
+# a postinst and a postrm that call ldconfig for any shared object under /usr/lib, including a
+# private one such as lib/claimwright/app.so, which is loaded by path and registers nothing. The
+# scripts are removed only when ldconfig is all they do.
+foreach(package IN LISTS CPACK_PACKAGE_FILES)
+  if(NOT package MATCHES "\\.deb$")
+    continue()
+  endif()
+  set(tree "${package}.tree")
+  file(REMOVE_RECURSE "${tree}")
+  execute_process(COMMAND dpkg-deb --raw-extract "${package}" "${tree}" COMMAND_ERROR_IS_FATAL ANY)
+  set(changed OFF)
+  foreach(script postinst postrm)
+    set(path "${tree}/DEBIAN/${script}")
+    if(NOT EXISTS "${path}")
+      continue()
+    endif()
+    file(STRINGS "${path}" lines)
+    list(FILTER lines EXCLUDE REGEX "^(#!/bin/sh|set -e|if \\[ \"\\$1\" = \"(configure|remove)\" \\]; then|[ \t]*ldconfig|fi|[ \t]*)$")
+    if(lines)
+      message(FATAL_ERROR "${script} of ${package} does more than call ldconfig: ${lines}")
+    endif()
+    file(REMOVE "${path}")
+    set(changed ON)
+  endforeach()
+  if(changed)
+    execute_process(COMMAND dpkg-deb --root-owner-group --build "${tree}" "${package}"
+      OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+  endif()
+  file(REMOVE_RECURSE "${tree}")
+endforeach()
