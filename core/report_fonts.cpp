@@ -17,11 +17,9 @@ ReportFonts readReportFonts() {
         files[i] = QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size()));
     }
     std::vector<std::string> fallbacks;
-    for (const std::string_view key : FallbackFontKeys) {
-        const auto path = assetPath(key);
-        if (!std::filesystem::is_regular_file(path))
-            throw std::runtime_error("missing font asset " + std::string(key));
-        fallbacks.push_back(path.string());
+    for (const std::string_view file : FallbackFontFiles) {
+        if (!std::filesystem::is_regular_file(file)) throw std::runtime_error("missing font file " + std::string(file));
+        fallbacks.emplace_back(file);
     }
     return {files[0], files[1], files[2], files[3], std::move(fallbacks)};
 }

@@ -1,5 +1,5 @@
 // The four Public Sans font files the PDF report is set in, read once from the asset bundle, and
-// where the fallback faces for the scripts Public Sans lacks are.
+// the fallback faces for the scripts Public Sans lacks (the system's font files).
 #pragma once
 
 #include <array>
@@ -24,13 +24,13 @@ struct ReportFonts {
     QByteArray semibold;
     QByteArray bold;
     QByteArray extrabold;
-    // Paths of the fallback files, in the order of FallbackFontKeys. They stay on disk: the CJK
+    // Paths of the fallback files, FallbackFontFiles in that order. They stay on disk: the CJK
     // faces are tens of megabytes.
     std::vector<std::string> fallbacks;
 };
 
 // Reads the four files and finds the fallbacks; throws std::runtime_error naming the first
-// asset that is missing.
+// asset or font file that is missing.
 // Blocking file work: callers off the UI thread only.
 ReportFonts readReportFonts();
 

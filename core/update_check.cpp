@@ -88,7 +88,10 @@ bool isNewerVersion(QStringView candidate, QStringView running) {
 
 QUrl versionFileUrl(const QString& base, const QString& slug) { return QUrl(base + "/downloads/" + slug + ".version"); }
 
-QUrl installerUrl(const QString& base, const QString& slug) { return QUrl(base + "/downloads/" + slug + "-setup.exe"); }
+QUrl downloadUrl(const QString& base, const QString& slug, HostSystem system) {
+    if (system == HostSystem::Windows) return QUrl(base + "/downloads/" + slug + "-setup.exe");
+    return QUrl(base + "/downloads/");
+}
 
 QCoro::Task<Answer> checkForUpdate(QString slug, QString base) {
     auto& known = answers();

@@ -21,9 +21,20 @@ QString downloadBase();
 // whole number counting 0) are higher than the running version's.
 bool isNewerVersion(QStringView candidate, QStringView running = runningVersion());
 
-// <base>/downloads/<slug>.version and <base>/downloads/<slug>-setup.exe.
+// <base>/downloads/<slug>.version.
 QUrl versionFileUrl(const QString& base, const QString& slug);
-QUrl installerUrl(const QString& base, const QString& slug);
+
+// The systems whose downloads differ.
+enum class HostSystem { Windows, Linux };
+#ifdef Q_OS_WIN
+inline constexpr HostSystem ThisSystem = HostSystem::Windows;
+#else
+inline constexpr HostSystem ThisSystem = HostSystem::Linux;
+#endif
+
+// What "Download update" opens: the installer, <base>/downloads/<slug>-setup.exe, on Windows; on
+// Linux the download page, <base>/downloads/, where the person picks the package for their system.
+QUrl downloadUrl(const QString& base, const QString& slug, HostSystem system = ThisSystem);
 
 inline constexpr std::chrono::milliseconds UpdateTimeLimit{6000};
 

@@ -1,7 +1,9 @@
-// The font faces shipped beside Public Sans for the scripts it cannot draw. The build copies the files from Debian font packages into the
-// bundle (assets/CMakeLists.txt says which package each comes from); this list says which files
-// there are and in which order their families are tried. The PDF report draws typed text with
-// them, and the screens can pick their per-language faces from the same list.
+// The font faces beside Public Sans for the scripts it cannot draw: Debian's Noto faces, used in
+// place where the font packages install them (Cyrillic and Greek from fonts-noto-core; Arabic and
+// Urdu, Devanagari and Bengali from fonts-noto-ui-core; Chinese, Japanese and Korean from
+// fonts-noto-cjk), which the Debian package depends on and scripts/setup installs. This list says
+// which files they are and in which order their families are tried. The PDF report draws typed
+// text with exactly these files, and the screens pick their per-language faces from the same list.
 #pragma once
 
 #include <array>
@@ -10,18 +12,18 @@
 
 namespace cw {
 
-// Asset keys of the files, regular and bold where the family has both.
-inline constexpr std::array<std::string_view, 10> FallbackFontKeys = {
-    "assets/fonts/NotoSans-Regular.ttf",
-    "assets/fonts/NotoSans-Bold.ttf",
-    "assets/fonts/NotoNaskhArabicUI-Regular.ttf",
-    "assets/fonts/NotoNaskhArabicUI-Bold.ttf",
-    "assets/fonts/NotoSansDevanagariUI-Regular.ttf",
-    "assets/fonts/NotoSansDevanagariUI-Bold.ttf",
-    "assets/fonts/NotoSansBengaliUI-Regular.ttf",
-    "assets/fonts/NotoSansBengaliUI-Bold.ttf",
-    "assets/fonts/NotoSansCJK-Regular.ttc",
-    "assets/fonts/NotoSansCJK-Bold.ttc",
+// The files, regular and bold where the family has both.
+inline constexpr std::array<std::string_view, 10> FallbackFontFiles = {
+    "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf",
+    "/usr/share/fonts/truetype/noto/NotoSans-Bold.ttf",
+    "/usr/share/fonts/truetype/noto/NotoNaskhArabicUI-Regular.ttf",
+    "/usr/share/fonts/truetype/noto/NotoNaskhArabicUI-Bold.ttf",
+    "/usr/share/fonts/truetype/noto/NotoSansDevanagariUI-Regular.ttf",
+    "/usr/share/fonts/truetype/noto/NotoSansDevanagariUI-Bold.ttf",
+    "/usr/share/fonts/truetype/noto/NotoSansBengaliUI-Regular.ttf",
+    "/usr/share/fonts/truetype/noto/NotoSansBengaliUI-Bold.ttf",
+    "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
+    "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc",
 };
 
 struct FallbackFamily {

@@ -1,4 +1,4 @@
-// The report's typefaces: the four Public Sans faces and the shipped fallback faces, made known
+// The report's typefaces: the four Public Sans faces and the fixed fallback faces, made known
 // to a private fontconfig configuration once per process, and the Pango context that sets text
 // with them on PDF pages. Only these faces take part: the fonts installed on the machine never
 // do, so a report prints the same everywhere.
@@ -15,7 +15,7 @@ namespace cw::pdf {
 struct FontFiles {
     // The bytes of the regular, semibold, bold and extrabold TrueType faces of one family.
     std::string_view regular, semiBold, bold, extraBold;
-    // The paths of the fallback files (FallbackFontKeys, in that order).
+    // The paths of the fallback files (FallbackFontFiles, in that order).
     std::vector<std::string> fallbacks;
 };
 

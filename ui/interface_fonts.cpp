@@ -19,8 +19,7 @@ void registerInterfaceFonts() {
             const auto file = assetPath(std::string("packages/corvale_core/fonts/PublicSans-") + weight + ".ttf");
             QFontDatabase::addApplicationFont(QString::fromStdString(file.string()));
         }
-        for (const auto key : FallbackFontKeys)
-            QFontDatabase::addApplicationFont(QString::fromStdString(assetPath(key).string()));
+        for (const auto file : FallbackFontFiles) QFontDatabase::addApplicationFont(text(file));
         return true;
     }();
     (void)registered;

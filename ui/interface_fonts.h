@@ -1,4 +1,4 @@
-// The faces the screens draw with: Public Sans and the shipped faces of the scripts it lacks.
+// The faces the screens draw with: Public Sans and the fixed faces of the scripts it lacks.
 #pragma once
 
 #include <QStringList>
@@ -7,7 +7,7 @@ namespace cw {
 
 struct LanguageOption;
 
-// Makes Public Sans and the fallback faces of the bundle known to Qt, so the screens look the
+// Makes Public Sans and the fallback faces (FallbackFontFiles) known to Qt, so the screens look the
 // same whatever fonts the machine has. Once per run; later calls do nothing.
 void registerInterfaceFonts();
 

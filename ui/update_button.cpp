@@ -67,7 +67,7 @@ QDialog* UpdateButton::openDialog() {
     connect(later, &QPushButton::clicked, dialog, &QDialog::reject);
     connect(download, &QPushButton::clicked, dialog, [this, dialog] {
         dialog->accept();
-        plugins_.openUrl(installerUrl(base_, slug_));  // a browser that cannot be opened is ignored
+        plugins_.openUrl(downloadUrl(base_, slug_));  // a browser that cannot be opened is ignored
     });
     auto* actions = new QHBoxLayout;
     actions->addStretch();

@@ -1,6 +1,6 @@
 // The top bar's Update button: it asks once per run whether the download server offers a newer
 // version, takes no space until the answer names one, and then opens a dialog that offers to
-// download the installer in the browser.
+// download the new version in the browser.
 #pragma once
 
 #include <QPushButton>
@@ -17,7 +17,7 @@ class UpdateButton : public QPushButton {
 
 public:
     // Starts the check of `slug` on `base` (a button built again later in the run shows the answer
-    // at once, without asking again). The registry's URL opener opens the installer; it outlives
+    // at once, without asking again). The registry's URL opener opens the download; it outlives
     // the button.
     UpdateButton(const PluginRegistry& plugins, QString slug, QString base, QWidget* parent = nullptr);
 

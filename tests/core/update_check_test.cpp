@@ -28,6 +28,13 @@ TEST(IsNewerVersion, ComparesTheFirstThreeNumbers) {
     EXPECT_EQ(runningVersion(), "1.0.4");
 }
 
+TEST(DownloadUrl, OffersTheInstallerOnWindowsAndTheDownloadPageOnLinux) {
+    const QString base = "https://downloads.example";
+    EXPECT_EQ(downloadUrl(base, "claimwright", HostSystem::Windows),
+              QUrl("https://downloads.example/downloads/claimwright-setup.exe"));
+    EXPECT_EQ(downloadUrl(base, "claimwright", HostSystem::Linux), QUrl("https://downloads.example/downloads/"));
+}
+
 TEST(CheckForUpdate, NamesANewerVersionOnlyWhenTheServerAnswersOneInTime) {
     DownloadServer server({
         {"/downloads/fresh.version", {"200 OK", "1.0.5\n", 0ms}},

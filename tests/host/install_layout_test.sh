@@ -21,10 +21,17 @@ expected=(
   lib/claimwright/assets/packages/corvale_core/fonts/PublicSans-Regular.ttf
   share/applications/$id.desktop share/metainfo/$id.metainfo.xml
   share/icons/hicolor/scalable/apps/$id.svg
+  share/man/man1/claimwright.1.gz share/man/man1/larkhaven.1.gz
+  share/doc/claimwright/copyright share/doc/claimwright/changelog.gz
 )
 for size in 16 24 32 48 64 128 256 512; do expected+=("share/icons/hicolor/${size}x$size/apps/$id.png"); done
 for file in "${expected[@]}"; do [ -s "$usr/$file" ] || fail "missing $file"; done
 [ -x "$usr/bin/larkhaven" ] && [ -x "$usr/bin/claimwright" ] || fail "programs are not executable"
+# Libraries are loaded, not run.
+[ "$(stat -c %a "$usr/lib/claimwright/app.so")" = 644 ] || fail "app.so is not 0644"
+# The Noto faces are the font packages' files, never copies.
+copies=$(find "$usr" -name 'Noto*')
+[ -z "$copies" ] || fail "copies of the distribution's fonts: $copies"
 
 desktop-file-validate "$usr/share/applications/$id.desktop" || fail "desktop entry"
 appstreamcli validate --no-net "$usr/share/metainfo/$id.metainfo.xml" >/dev/null || fail "AppStream metainfo"

@@ -79,7 +79,7 @@ TEST_F(PdfScripts, EveryScriptPrintsWithTheShippedFacesInTypedOrder) {
     for (const char* value : {"محمد العلي", "राहुल शर्मा", "与客户共进晚餐"})
         EXPECT_NE(text.find(value), std::string::npos) << value;
 
-    // Only the shipped faces, every one embedded; Han shapes follow the kana and hangul.
+    // Only the fixed faces, every one embedded; Han shapes follow the kana and hangul.
     static const std::regex shipped(
         "(PublicSans|NotoSans|NotoNaskhArabicUI|NotoSansDevanagariUI|NotoSansBengaliUI|NotoSansCJK(sc|jp|kr))-"
         "(Regular|SemiBold|Bold|ExtraBold) .* emb=yes");

@@ -26,7 +26,7 @@ QPushButton* dialogButton(QDialog& dialog, const QString& text) {
     return nullptr;
 }
 
-TEST(UpdateButton, ShowsOnlyANewerVersionAndOffersItsInstaller) {
+TEST(UpdateButton, ShowsOnlyANewerVersionAndOffersItsDownload) {
     // Each answer under a slug of its own: the check asks once per slug and run.
     const std::tuple<QByteArray, QByteArray, std::chrono::milliseconds, bool> cases[] = {
         {"patch", "1.0.5", 0ms, true},      {"minor", "1.1", 0ms, true},
@@ -84,7 +84,7 @@ TEST(UpdateButton, ShowsOnlyANewerVersionAndOffersItsInstaller) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(dialog.isNull());
     ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0], QUrl(server.base() + "/downloads/line-break-setup.exe"));
+    EXPECT_EQ(opened[0], QUrl(server.base() + "/downloads/"));  // the download page on Linux
 }
 
 }  // namespace
