@@ -46,7 +46,12 @@ inline constexpr std::array CommandHelps = {
                         "lines, added to REPORT.json's expenses or to an empty report, and prints one JSON "
                         "object: the number added, the problems, the notice and the report. Progress goes "
                         "to standard error. With --pictures, each receipt's picture is written as "
-                        "DIR/<expense id>.jpg. Exits 0 only when every file became a line."},
+                        "DIR/<expense id>.jpg. A receipt whose vendor the person corrected before (in the "
+                        "window or with remember) gets the corrected vendor and category. Exits 0 only when "
+                        "every file became a line."},
+    HelpEntry{"remember", "Teaches the reader that a receipt whose vendor reads as READ_VENDOR (case and "
+                            "spacing not counted) is from VENDOR, with CATEGORY if given, as correcting a "
+                            "vendor in the window does. Kept on this machine, at most 1000 vendors."},
     HelpEntry{"parse", "Prints the fields the receipt parser finds in a receipt's text (from FILE or "
                          "standard input) as one JSON line; --confidence gives the OCR confidence, 0 to "
                          "100, that the text was read with."},
@@ -80,12 +85,17 @@ inline constexpr std::array HelpOptions = {
     HelpEntry{"--remove", "(logo) Removes the logo."},
     HelpEntry{"--report REPORT.json", "(read) The report the expense lines are added to."},
     HelpEntry{"--confidence C", "(parse) The OCR confidence of the text, 100 when not given."},
+    HelpEntry{"--memory FILE", "(read, remember) The vendor memory to use instead of the window's, "
+                               "vendors.json in the per-user data folder (~/.local/share/claimwright)."},
+    HelpEntry{"--no-memory", "(read) Reads the receipts without the vendor memory."},
+    HelpEntry{"--category CATEGORY", "(remember) The category remembered with the vendor."},
 };
 
 inline constexpr std::string_view HelpExamples =
     "  $ claimwright sample > report.json\n"
     "  $ claimwright summary report.json\n"
     "  $ claimwright read --report report.json --pictures pictures receipt.jpg > read.json\n"
+    "  $ claimwright remember 'TESCO STORES 3148' Tesco --category Meals\n"
     "  $ claimwright pdf report.json --pictures pictures -o report.pdf\n"
     "  $ claimwright sample | claimwright csv - -o report.csv";
 
