@@ -1,5 +1,6 @@
 #include "expense_editor.h"
 
+#include "action_button.h"
 #include "choice_field.h"
 #include "date_field.h"
 #include "fitted_labels.h"
@@ -49,7 +50,7 @@ ExpenseCard::ExpenseCard(ReportController& controller, QWidget* parent)
       showReceipt_(cardButton("image", textKey("Show receipt"))),
       remove_(cardButton("delete", textKey("Remove expense"))),
       warning_(new QLabel(translate("Please check: the receipt was hard to read."))),
-      markChecked_(new QPushButton(translate("Mark as checked"))),
+      markChecked_(new ActionButton(ActionButton::Kind::Outlined, textKey("Mark as checked"), "check"))),
       duplicate_(new QLabel),
       vendorNote_(new QLabel(translate("Vendor from your earlier correction"))),
       date_(new DateField(textKey("Date"))),
@@ -67,8 +68,6 @@ ExpenseCard::ExpenseCard(ReportController& controller, QWidget* parent)
     source_->setObjectName("expenseSource");
     warning_->setObjectName("reviewWarning");
     warning_->setWordWrap(true);
-    markChecked_->setObjectName("outlinedButton");
-    markChecked_->setAccessibleName(markChecked_->text());
     duplicate_->setObjectName("reviewWarning");
     duplicate_->setWordWrap(true);
     vendorNote_->setObjectName("hint");

@@ -14,11 +14,11 @@
 #include <string>
 
 class QLabel;
-class QPushButton;
 class QToolButton;
 
 namespace cw {
 
+class ActionButton;
 class ChoiceField;
 class DateField;
 class ElidedLabel;
@@ -64,7 +64,7 @@ private:
     QToolButton* showReceipt_;
     QToolButton* remove_;
     QLabel* warning_;
-    QPushButton* markChecked_;
+    ActionButton* markChecked_;
     QLabel* duplicate_;
     QLabel* vendorNote_;
     DateField* date_;

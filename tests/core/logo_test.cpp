@@ -199,7 +199,7 @@ TEST_F(LogoOnTheController, SetsRefusesAndRemovesTheLogoWithoutANewRevision) {
 
     controller.removeLogo();
     EXPECT_EQ(controller.report.logo, "");
-    EXPECT_EQ(controller.statusText, "Saving…");
+    EXPECT_EQ(controller.statusText, "Logo removed.");  // with its offer to undo
     EXPECT_EQ(controller.revision, revision);
 }
 

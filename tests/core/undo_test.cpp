@@ -267,8 +267,8 @@ TEST_F(UndoTest, AnUndoTheStoreCannotWriteChangesNothing) {
     act(c, actions()[4], before);
     settle(Controller::DraftDelayMs + 100);
     const Kept after = kept();
-    std::filesystem::remove(folder / "history.json");
-    test::putFile(folder / "history.json" / "blocker", "a folder where the history belongs");
+    // The history's lock cannot be taken: a folder stands where the lock file belongs.
+    test::putFile(folder / "history.lock" / "blocker", "a folder where the history's lock belongs");
     EXPECT_FALSE(QCoro::waitFor(c.undoLast()));
     EXPECT_EQ(c.statusText, Controller::UndoFailed);
     EXPECT_EQ(fileText(folder / "draft.json"), after.files.at("draft.json"));
