@@ -18,17 +18,29 @@
 #include "file_dialogs.h"
 #include "input_file.h"
 #include "intake.h"
+#include "reader_pool.h"
 #include "report_file.h"
 #include "report_model.h"
 
 namespace cw::cli {
 namespace {
 
+constexpr const char* Usage = "[--report REPORT.json] [--pictures DIR] [--readers N] FILE... | -";
+
 struct ReadArguments {
     std::optional<std::string> report;
     std::optional<std::string> pictures;
+    std::optional<int> readers;
     std::vector<std::string> files;
 };
+
+// A count of readers from 1 to 64; none for anything else.
+std::optional<int> readerCount(const std::string& text) {
+    if (text.empty() || text.size() > 2 || !std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    const int count = std::stoi(text);
+    return count >= 1 && count <= 64 ? std::optional(count) : std::nullopt;
+}
 
 std::optional<ReadArguments> parseArguments(std::span<const std::string> args) {
     ReadArguments parsed;
@@ -36,6 +48,8 @@ std::optional<ReadArguments> parseArguments(std::span<const std::string> args) {
         const std::string& arg = args[i];
         if ((arg == "--report" || arg == "--pictures") && i + 1 < args.size())
             (arg == "--report" ? parsed.report : parsed.pictures) = args[++i];
+        else if (arg == "--readers" && i + 1 < args.size() && !parsed.readers)
+            parsed.readers = readerCount(args[++i]).value_or(0);
         else if (arg.starts_with("--"))
             return std::nullopt;
         else
@@ -43,7 +57,7 @@ std::optional<ReadArguments> parseArguments(std::span<const std::string> args) {
     }
     // Standard input is one file, so "-" stands alone.
     const bool fromInput = std::ranges::find(parsed.files, "-") != parsed.files.end();
-    if (parsed.files.empty() || (fromInput && parsed.files.size() > 1)) return std::nullopt;
+    if (parsed.files.empty() || (fromInput && parsed.files.size() > 1) || parsed.readers == 0) return std::nullopt;
     return parsed;
 }
 
@@ -98,6 +112,7 @@ QCoro::Task<int> readReceipts(ReadArguments arguments, Report report) {
         },
         [&problems](std::string problem) { problems.push_back(std::move(problem)); },
         [](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); },
+        {},
     };
     std::optional<std::string> endedBy;
     try {
@@ -129,18 +144,20 @@ QCoro::Task<int> readReceipts(ReadArguments arguments, Report report) {
 int runRead(std::span<const std::string> args) {
     const std::optional<ReadArguments> arguments = parseArguments(args);
     if (!arguments) {
-        std::fputs("usage: claimwright read [--report REPORT.json] [--pictures DIR] FILE... | -\n", stderr);
+        std::fprintf(stderr, "usage: claimwright read %s\n", Usage);
         return ExitUsage;
     }
     int argc = 1;
     char name[] = "claimwright";
     char* argv[] = {name, nullptr};
     QCoreApplication application(argc, argv);
+    // The readers start with the first file and serve the whole run.
+    if (arguments->readers) ReaderPool::shared().setReaders(*arguments->readers);
     Report report = arguments->report ? readReport(*arguments->report) : makeEmpty();
     return QCoro::waitFor(readReceipts(*arguments, std::move(report)));
 }
 
-const Registration reg{"read", "[--report REPORT.json] [--pictures DIR] FILE... | -", &runRead};
+const Registration reg{"read", Usage, &runRead};
 
 }  // namespace
 }  // namespace cw::cli

@@ -27,6 +27,8 @@ class MainWindow : public QWidget {
 public:
     static constexpr int WideFrom = 980;
     static constexpr int EditorColumnWidth = 540;
+    // After this pause from the window's making, the receipt readers are started ahead.
+    static constexpr int ReaderWarmUpDelayMs = 1000;
 
     // The registry gives the top bar the host's services: the Language menu remembers the
     // language in the secure store, the update dialog opens the installer with the URL opener.

@@ -517,7 +517,7 @@ TEST_F(IntakeTest, HostilePdfsLeaveTheRestOfTheBatch) {
     for (test::HostilePdf& file : test::batchHostilePdfs()) files.push_back({file.name, file.bytes});
     files.push_back({"last.pdf", good});
 
-    EXPECT_EQ(QCoro::waitFor(addReceipts(controller, files)), 3);  // with the repaired one
+    EXPECT_EQ(QCoro::waitFor(addReceipts(controller, files)).added, 3);  // with the repaired one
     EXPECT_EQ(controller.report.items.front().receipt, "first.pdf");
     EXPECT_EQ(controller.report.items.back().receipt, "last.pdf");
     EXPECT_EQ(controller.receiptPictures.size(), 3u);
@@ -560,7 +560,7 @@ TEST_F(IntakeTest, NoNoticeOnceTheEditorIsGone) {
 
 TEST_F(IntakeTest, MoreThanThirtyFilesAreRefusedByTheBatch) {
     std::vector<ReceiptFile> files(31, ReceiptFile{"a.pdf", invoicePdf("Lakeside", "1.00")});
-    EXPECT_EQ(QCoro::waitFor(addReceipts(controller, files)), 0);
+    EXPECT_EQ(QCoro::waitFor(addReceipts(controller, files)).added, 0);
     EXPECT_EQ(controller.errorText, "Add up to 30 receipts at a time.");
     EXPECT_FALSE(busySeen);
     EXPECT_TRUE(controller.report.items.empty());

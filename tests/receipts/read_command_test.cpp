@@ -135,7 +135,7 @@ TEST(ReadCommand, RefusesAPickAsTheDialogWould) {
     for (int i = 0; i < 31; ++i) thirtyOne << small;
     const QString fifo = dir.filePath("pipe.pdf");
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    const std::string Usage = "usage: claimwright read [--report REPORT.json] [--pictures DIR] FILE... | -\n";
+    const std::string Usage = "usage: claimwright read [--report REPORT.json] [--pictures DIR] [--readers N] FILE... | -\n";
     const struct {
         const char* what;
         QStringList arguments;
@@ -152,6 +152,9 @@ TEST(ReadCommand, RefusesAPickAsTheDialogWould) {
          "claimwright read: " + small.toStdString() + ": is not JSON (syntax error at byte 1)\n", 2},
         {"no file", {}, Usage, 2},
         {"standard input beside a file", {"-", small}, Usage, 2},
+        {"no readers", {"--readers", "0", small}, Usage, 2},
+        {"readers not a count", {"--readers", "two", small}, Usage, 2},
+        {"readers given twice", {"--readers", "2", "--readers", "2", small}, Usage, 2},
     };
     for (const auto& c : cases) {
         const test::ToolOutcome run = claimwrightRead(c.arguments);

@@ -15,9 +15,14 @@ struct ToolOutcome {
     std::string err;
 };
 
-// `input` is given on standard input.
-inline ToolOutcome runClaimwright(const QStringList& arguments, const QByteArray& input = {}) {
+// `input` is given on standard input; `variables` ("NAME=value") are added to the environment.
+inline ToolOutcome runClaimwright(const QStringList& arguments, const QByteArray& input = {},
+                                  const QStringList& variables = {}) {
     QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString& variable : variables)
+        environment.insert(variable.section('=', 0, 0), variable.section('=', 1));
+    process.setProcessEnvironment(environment);
     process.start(CW_CLAIMWRIGHT, arguments);
     process.write(input);
     process.closeWriteChannel();
