@@ -101,7 +101,7 @@ QCoro::Task<AddedReceipts> addReceipts(AppController<Report>& controller, std::v
 }
 
 void stopAddingReceipts(AppController<Report>& controller) {
-    if (!controller.receiptsStop) return;
+    if (!controller.receiptsStop || controller.receiptsStop->load()) return;
     ReaderPool::shared().stop(controller.receiptsStop);
     controller.notify();
 }

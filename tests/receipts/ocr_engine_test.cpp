@@ -121,9 +121,7 @@ TEST_F(OcrEngineTest, FirstFailureEndsTheCallWithoutReadingLaterJobs) {
 // A job that keeps the engine busy past the limit costs its own message; the worker that was
 // killed for it is started again for the next job.
 TEST_F(OcrEngineTest, AJobPastTheTimeLimitGivesItsMessageAndTheNextIsRead) {
-    std::vector<QString> words;
-    for (int line = 0; line < 160; ++line) words.push_back(QStringLiteral("QUARTZ %1 LYNX %2 FJORD 9.%3").arg(line).arg(line * 7).arg(line % 10));
-    const Outcome slow = read({pageJob(test::drawReceipt(words, 3000), 300)}, std::chrono::milliseconds(300));
+    const Outcome slow = read({pageJob(test::denseWords(), 300)}, std::chrono::milliseconds(300));
     EXPECT_EQ(slow.error, ReceiptTookTooLong);
     EXPECT_TRUE(slow.pages.empty());
 
