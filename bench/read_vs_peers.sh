@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Whole processes side by side, each the median of RUNS runs on the same files:
 #   - claimwright read of a batch with 1, 2, 4 and 8 readers against `tesseract --psm 6` on the
-#     same pictures, $(nproc) at a time (xargs -P), as the ratio of wall times;
+#     same pictures, $(nproc) at a time (xargs -P), single-threaded, as the ratio of wall times;
 #   - claimwright read of one text-layer PDF against pdftotext on it.
 # Figures only: nothing here passes or fails on a time. Run it on a quiet machine.
 #   bench/read_vs_peers.sh CLAIMWRIGHT PICTURE_FOLDER PDF [RUNS]
@@ -25,7 +25,9 @@ wall() {
   printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'
 }
 
-tesseractParallel() { printf '%s\0' "${files[@]}" | xargs -0 -P "$(nproc)" -I{} tesseract {} - --psm 6; }
+# With the engine's threads off as the readers have them: on a busy machine its threads spin
+# and the peer would be slower than it can be.
+tesseractParallel() { printf '%s\0' "${files[@]}" | OMP_THREAD_LIMIT=1 xargs -0 -P "$(nproc)" -I{} tesseract {} - --psm 6; }
 
 peer=$(wall tesseractParallel)
 echo "tesseract --psm 6, $(nproc) at a time, ${#files[@]} pictures: ${peer} s"
