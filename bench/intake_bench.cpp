@@ -41,7 +41,7 @@ void TextPdfBatchOfOneWithPicture(benchmark::State& state) {
     for (auto _ : state) {
         controller.report = cw::makeEmpty();
         controller.receiptPictures.clear();
-        const int added = QCoro::waitFor(cw::addReceipts(controller, {{"invoice.pdf", bytes}}));
+        const int added = QCoro::waitFor(cw::addReceipts(controller, {{"invoice.pdf", bytes}})).added;
         if (added != 1) state.SkipWithError("the invoice was not read");
     }
 }

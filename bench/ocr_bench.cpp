@@ -121,7 +121,7 @@ QCoro::Task<> readOnce(QByteArray picture, double* confidence) {
     try {
         std::vector<cw::OcrJob> jobs(1);
         jobs[0].picture = std::move(picture);
-        const auto pages = co_await cw::OcrEngine::readJobs(std::move(jobs));
+        const auto pages = co_await cw::OcrEngine::readJobs(std::move(jobs), cw::PictureReadTime);
         *confidence = pages.front().confidence;
     } catch (const std::exception&) {
         *confidence = -1;

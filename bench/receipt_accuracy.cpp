@@ -115,7 +115,7 @@ QCoro::Task<std::vector<Outcome>> readAllReceipts(std::vector<Label> labels) {
         QElapsedTimer clock;
         clock.start();
         auto reading = cw::addReceipts(controller, std::move(batch));
-        const int added = co_await std::move(reading);
+        const int added = (co_await std::move(reading)).added;
         Outcome outcome;
         outcome.seconds = clock.nsecsElapsed() / 1e9;
         if (added == 1) {

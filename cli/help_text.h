@@ -88,6 +88,8 @@ inline constexpr std::array HelpOptions = {
     HelpEntry{"--memory FILE", "(read, remember) The vendor memory to use instead of the window's, "
                                "vendors.json in the per-user data folder (~/.local/share/claimwright)."},
     HelpEntry{"--no-memory", "(read) Reads the receipts without the vendor memory."},
+    HelpEntry{"--readers N", "(read) Reads with N receipt readers at once, 1 to 64; by default one per "
+                             "file and processor core, fewer when memory is short."},
     HelpEntry{"--category CATEGORY", "(remember) The category remembered with the vendor."},
 };
 

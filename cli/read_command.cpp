@@ -19,6 +19,7 @@
 #include "input_file.h"
 #include "intake.h"
 #include "output_file.h"
+#include "reader_pool.h"
 #include "report_file.h"
 #include "report_model.h"
 #include "vendor_memory_file.h"
@@ -27,14 +28,23 @@ namespace cw::cli {
 namespace {
 
 constexpr const char* Usage =
-    "[--report REPORT.json] [--pictures DIR] [--memory FILE | --no-memory] FILE... | -";
+    "[--report REPORT.json] [--pictures DIR] [--readers N] [--memory FILE | --no-memory] FILE... | -";
 
 struct ReadArguments {
     std::optional<std::string> memory;
     std::optional<std::string> report;
     std::optional<std::string> pictures;
+    std::optional<int> readers;
     std::vector<std::string> files;
 };
+
+// A count of readers from 1 to 64; none for anything else.
+std::optional<int> readerCount(const std::string& text) {
+    if (text.empty() || text.size() > 2 || !std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    const int count = std::stoi(text);
+    return count >= 1 && count <= 64 ? std::optional(count) : std::nullopt;
+}
 
 std::optional<ReadArguments> parseArguments(std::span<const std::string> given) {
     std::vector<std::string> args(given.begin(), given.end());
@@ -48,6 +58,8 @@ std::optional<ReadArguments> parseArguments(std::span<const std::string> given) 
         const std::string& arg = args[i];
         if ((arg == "--report" || arg == "--pictures") && i + 1 < args.size())
             (arg == "--report" ? parsed.report : parsed.pictures) = args[++i];
+        else if (arg == "--readers" && i + 1 < args.size() && !parsed.readers)
+            parsed.readers = readerCount(args[++i]).value_or(0);
         else if (arg.starts_with("--"))
             return std::nullopt;
         else
@@ -55,7 +67,7 @@ std::optional<ReadArguments> parseArguments(std::span<const std::string> given) 
     }
     // Standard input is one file, so "-" stands alone.
     const bool fromInput = std::ranges::find(parsed.files, "-") != parsed.files.end();
-    if (parsed.files.empty() || (fromInput && parsed.files.size() > 1)) return std::nullopt;
+    if (parsed.files.empty() || (fromInput && parsed.files.size() > 1) || parsed.readers == 0) return std::nullopt;
     return parsed;
 }
 
@@ -122,6 +134,7 @@ QCoro::Task<int> readReceipts(ReadArguments arguments, Report report) {
         },
         [&problems](std::string problem) { problems.push_back(std::move(problem)); },
         [](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); },
+        {},
     };
     std::optional<std::string> endedBy;
     try {
@@ -167,6 +180,8 @@ int runRead(std::span<const std::string> args) {
     char name[] = "claimwright";
     char* argv[] = {name, nullptr};
     QCoreApplication application(argc, argv);
+    // The readers start with the first file and serve the whole run.
+    if (arguments->readers) ReaderPool::shared().setReaders(*arguments->readers);
     Report report = arguments->report ? readReport(*arguments->report) : makeEmpty();
     return QCoro::waitFor(readReceipts(*arguments, std::move(report)));
 }

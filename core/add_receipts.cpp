@@ -1,6 +1,8 @@
 #include "add_receipts.h"
 
 #include "app_log.h"
+#include "reader_pool.h"
+#include "string_table.h"
 #include "text_key.h"
 
 #include <exception>
@@ -35,13 +37,28 @@ QCoro::Task<std::vector<ReceiptFile>> pickReceiptFiles(FileDialogs& dialogs, qin
     co_return co_await std::move(reading);
 }
 
-QCoro::Task<int> addReceipts(AppController<Report>& controller, std::vector<ReceiptFile> files) {
+// The problem with the message after the file's name in the interface's language; the name and
+// a message without a translation stay as they are.
+std::string translatedProblem(const std::string& problem, const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        const std::string prefix = name + ": ";
+        if (problem.starts_with(prefix))
+            return prefix + translate(QString::fromStdString(problem.substr(prefix.size()))).toStdString();
+    }
+    return problem;
+}
+
+QCoro::Task<AddedReceipts> addReceipts(AppController<Report>& controller, std::vector<ReceiptFile> files) {
     if (files.size() > std::size_t(MaxReceiptsPerPick)) {
         controller.errorText = TooManyReceiptsInBatch;
         controller.notify();
-        co_return 0;
+        co_return AddedReceipts{};
     }
+    std::vector<std::string> names;
+    for (const ReceiptFile& file : files) names.push_back(file.name);
+    const StopFlag stop = std::make_shared<std::atomic<bool>>(false);
     controller.busy = true;
+    controller.receiptsStop = stop;
     controller.errorText.reset();
     controller.notify();
 
@@ -60,27 +77,41 @@ QCoro::Task<int> addReceipts(AppController<Report>& controller, std::vector<Rece
             controller.report.items.push_back(std::move(line.expense));
             ++added;
         },
-        [&problems](std::string problem) { problems.push_back(std::move(problem)); },
+        [&problems, &names](std::string problem) { problems.push_back(translatedProblem(problem, names)); },
         [&controller, alive](const std::string& text) {
             if (alive) controller.setProgress(text);
         },
+        stop,
     };
     std::exception_ptr failure;
+    std::size_t notRead = 0;
     try {
         auto reading = readReceiptBatch(std::move(files), controller.report.reportCurrency, target);
-        co_await std::move(reading);
+        notRead = co_await std::move(reading);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!alive) co_return added;
+    if (!alive) co_return AddedReceipts{added, notRead};
 
     controller.busy = false;
+    controller.receiptsStop.reset();
     controller.progressText.clear();
     if (added > 0) controller.markChanged();
     if (!problems.empty()) controller.errorText = problemBanner(problems);
     controller.notify();
     if (failure) std::rethrow_exception(failure);
-    co_return added;
+    co_return AddedReceipts{added, notRead};
+}
+
+void stopAddingReceipts(AppController<Report>& controller) {
+    if (!controller.receiptsStop || controller.receiptsStop->load()) return;
+    ReaderPool::shared().stop(controller.receiptsStop);
+    controller.notify();
+}
+
+std::string receiptsNotReadNotice(std::size_t notRead) {
+    return textKey("Reading stopped. " + std::to_string(notRead) +
+                   (notRead == 1 ? " receipt was not read." : " receipts were not read."));
 }
 
 QCoro::Task<void> addReceiptsAction(AppController<Report>& controller, FileDialogs& dialogs,
@@ -99,16 +130,20 @@ QCoro::Task<void> addReceiptsAction(AppController<Report>& controller, FileDialo
         co_return;
     }
     if (files.empty() || !alive) co_return;
-    int added = 0;
+    AddedReceipts outcome;
     try {
         auto reading = addReceipts(controller, std::move(files));
-        added = co_await std::move(reading);
+        outcome = co_await std::move(reading);
     } catch (const std::exception& error) {
         // The batch ended early; its problems are already in the banner.
         qCWarning(appLog) << "the receipt batch stopped:" << causeOf(error);
         co_return;
     }
-    if (added > 0 && editor.isOpen()) editor.showNotice(receiptsReadNotice(added));
+    if (!editor.isOpen()) co_return;
+    if (outcome.notRead > 0)
+        editor.showNotice(receiptsNotReadNotice(outcome.notRead));
+    else if (outcome.added > 0)
+        editor.showNotice(receiptsReadNotice(outcome.added));
 }
 
 }  // namespace cw

@@ -46,12 +46,26 @@ QCoro::Task<std::vector<ReceiptFile>> readPickedReceipts(std::vector<PickedFile>
 // Cancelling gives an empty list.
 QCoro::Task<std::vector<ReceiptFile>> pickReceiptFiles(FileDialogs& dialogs, qint64 totalLimit);
 
-// Reads the files into expenses of the controller's report and gives how many were added. Each
-// expense goes to the report the controller holds when its file has been read, and the expense
-// limit is checked against that report. Per-file problems end up, the first three of them, in
-// errorText. Any other failure ends the batch early: the state is cleaned up as at a normal end,
-// and the failure is raised again.
-QCoro::Task<int> addReceipts(AppController<Report>& controller, std::vector<ReceiptFile> files);
+// What a batch added, and how many of its files a stop left unread.
+struct AddedReceipts {
+    int added = 0;
+    std::size_t notRead = 0;
+};
+
+// Reads the files into expenses of the controller's report. Each expense goes to the report the
+// controller holds when its file has been read, and the expense limit is checked against that
+// report. Per-file problems end up, the first three of them, in errorText, their messages in the
+// interface's language where it has them. While the batch runs, the controller's receiptsStop is
+// set. Any other failure ends the batch early: the state is cleaned up as at a normal end, and
+// the failure is raised again.
+QCoro::Task<AddedReceipts> addReceipts(AppController<Report>& controller, std::vector<ReceiptFile> files);
+
+// Stops the batch being read, if one is: the lines read stay, the files from the one being read
+// on are not read.
+void stopAddingReceipts(AppController<Report>& controller);
+
+// The notice of a batch that a stop ended with `notRead` files unread (notRead > 0).
+std::string receiptsNotReadNotice(std::size_t notRead);
 
 // The "Add receipts" command: pick, read the batch, then tell the user through the editor, as
 // long as it is still shown.

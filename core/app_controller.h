@@ -6,8 +6,10 @@
 // awaited steps. The operations are compiled once, in app_controller.cpp, for the report.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -57,6 +59,8 @@ public:
     VendorLearning vendors{store};
     // Where the editor is scrolled to, kept current by the editor; an undo puts it back.
     int editorScroll = 0;
+    // Set while a batch of receipts is read; stopAddingReceipts sets the flag it holds.
+    std::shared_ptr<std::atomic<bool>> receiptsStop;
 
     // Debounce intervals of the draft write and the preview rendering after the last edit.
     static constexpr int DraftDelayMs = 350;

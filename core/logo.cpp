@@ -1,55 +1,23 @@
 #include "logo.h"
 
-#include <algorithm>
+#include <QCoro/QCoroFuture>
 
-#include "image_codec.h"
-#include "intake.h"
+#include "reader_pool.h"
 
 namespace cw {
-namespace {
-
-bool isLogoFormat(const std::optional<ImageFormat>& format) {
-    return format == ImageFormat::Png || format == ImageFormat::Jpeg || format == ImageFormat::WebP;
-}
-
-// The picture with its longer side cut to `side`, or as it is when it is no longer than that.
-// A very thin picture keeps at least one pixel across.
-QImage atMostSide(const QImage& upright, int side) {
-    const int longer = std::max(upright.width(), upright.height());
-    if (longer <= side) return upright;
-    return resizeNearestNeighbour(upright, std::max(1, upright.width() * side / longer),
-                                  std::max(1, upright.height() * side / longer));
-}
-
-}  // namespace
-
-std::optional<QByteArray> normalizeLogo(const QByteArray& bytes) {
-    if (!isLogoFormat(findImageFormat(bytes))) return std::nullopt;
-    try {
-        const QSize header = readImageHeader(bytes);
-        if (static_cast<long long>(header.width()) * header.height() > MaxLogoPixels) return std::nullopt;
-        const QImage upright = applyOrientation(decodeImage(bytes)).pixels;
-        const bool transparent = channelCount(upright) == 4;
-        // Every side is cut from the full picture, never from the result of a larger side.
-        for (const int side : LogoSides) {
-            const QImage picture = atMostSide(upright, side);
-            QByteArray png = encodePng(picture, LogoPngLevel, PngRowFilter::Paeth);
-            if (png.size() <= MaxStoredLogoBytes) return png;
-            if (transparent) continue;  // JPEG would lose the transparency
-            QByteArray jpeg = encodeJpeg(picture, LogoJpegQuality);
-            if (jpeg.size() <= MaxStoredLogoBytes) return jpeg;
-        }
-    } catch (const ImageCodecError&) {
-    }
-    return std::nullopt;
-}
 
 QCoro::Task<std::string> prepareLogo(QByteArray bytes) {
     if (bytes.size() > MaxLogoFileBytes) throw LogoError(LogoTooLargeMessage);
-    auto normalizing = runInBackground(normalizeLogo, std::move(bytes));
-    const std::optional<QByteArray> normalized = co_await std::move(normalizing);
-    if (!normalized) throw LogoError(LogoKindMessage);
-    co_return normalized->toBase64().toStdString();
+    PdfMessageWriter request(PdfRequestKind::logo);
+    request.raw(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    // Made in its own statement: GCC 12 may destroy temporaries of a co_await expression twice.
+    QFuture<ReaderReply> asked = ReaderPool::shared().ask(std::move(request), readerTimeLimit(PictureDecodeTime));
+    const ReaderReply reply = co_await asked;
+    if (reply.timedOut) throw LogoError(LogoTookTooLongMessage);
+    if (!reply.message || reply.message->empty() ||
+        std::uint8_t(reply.message->front()) != std::uint8_t(PdfReplyOutcome::done))
+        throw LogoError(LogoKindMessage);
+    co_return QByteArray(reply.message->data() + 1, qsizetype(reply.message->size() - 1)).toBase64().toStdString();
 }
 
 }  // namespace cw

@@ -3,13 +3,17 @@
 #include <QString>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <limits>
+#include <memory>
 
 #include "image_codec.h"
 #include "money.h"
 #include "pdf_reader.h"
+#include "receipt_picture.h"
 #include "text_key.h"
 #include "white_space.h"
 
@@ -38,7 +42,7 @@ std::string joinLines(const std::vector<std::string>& lines, std::string_view se
 }
 
 QCoro::Task<ReceiptReading> readPdfReceipt(QByteArray bytes, std::string name,
-                                           ProgressCallback progress) {
+                                           ProgressCallback progress, StopFlag stop) {
     auto readingText = readPdfTextLines(bytes);
     const std::vector<std::string> lines = co_await std::move(readingText);
     const std::string text = joinLines(lines, "\n");
@@ -50,56 +54,33 @@ QCoro::Task<ReceiptReading> readPdfReceipt(QByteArray bytes, std::string name,
     std::vector<GrayImage> pages = co_await std::move(drawing);
     std::vector<OcrJob> jobs;
     for (auto& page : pages) jobs.push_back(ocrJobForPage(std::move(page)));
-    auto recognising = OcrEngine::readJobs(std::move(jobs), [progress, name](int done, int all) {
-        progress(name + ": page " + std::to_string(done) + " of " + std::to_string(all) + " read");
-    });
+    const auto limit = readerTimeLimit(ScannedPdfReadTime);
+    auto recognising = OcrEngine::readJobs(
+        std::move(jobs), limit,
+        [progress, name](int done, int all) {
+            progress(name + ": page " + std::to_string(done) + " of " + std::to_string(all) + " read");
+        },
+        stop);
     const std::vector<OcrPageText> texts = co_await std::move(recognising);
     co_return combineOcrPages(texts);
 }
 
 QCoro::Task<ReceiptReading> readPictureReceipt(QByteArray bytes, std::string name,
-                                               ProgressCallback progress) {
+                                               ProgressCallback progress, StopFlag stop) {
     progress(name + ": reading with OCR");
     OcrJob job;
     job.picture = std::move(bytes);
     std::vector<OcrJob> jobs;
     jobs.push_back(std::move(job));
-    auto recognising = OcrEngine::readJobs(std::move(jobs));
+    const auto limit = readerTimeLimit(PictureReadTime);
+    auto recognising = OcrEngine::readJobs(std::move(jobs), limit, {}, stop);
     const std::vector<OcrPageText> texts = co_await std::move(recognising);
     co_return combineOcrPages(texts);
 }
 
 // ---- Pictures -------------------------------------------------------------------------------
 
-constexpr int PictureSide = 1100;
-constexpr int PictureQuality = 70;
 constexpr int MaxPdfPicturePages = 50;
-
-int roundedPixels(double value) { return std::max(1, int(std::lround(value))); }
-
-// A source above the codec's MaxImagePixels (60 megapixels) gets no picture.
-std::optional<QByteArray> pictureOfImage(const QByteArray& bytes) {
-    try {
-        const QSize header = readImageHeader(bytes);
-        if (qint64(header.width()) * header.height() > MaxImagePixels) return std::nullopt;
-        Image image = decodeImage(bytes);
-        if (qint64(image.pixels.width()) * image.pixels.height() > MaxImagePixels)
-            return std::nullopt;
-        QImage upright = applyOrientation(std::move(image)).pixels;
-        const int w = upright.width();
-        const int h = upright.height();
-        if (w > PictureSide || h > PictureSide) {
-            upright = w < h ? resizeAreaAveraging(upright, roundedPixels(double(w) * PictureSide / h),
-                                                  PictureSide)
-                            : resizeAreaAveraging(upright, PictureSide,
-                                                  roundedPixels(double(h) * PictureSide / w));
-        }
-        if (channelCount(upright) != 3) upright = convertChannels(upright, 3);
-        return encodeJpeg(upright, PictureQuality);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
 
 struct RgbaPage {
     QByteArray pixels;
@@ -107,9 +88,19 @@ struct RgbaPage {
     int height = 0;
 };
 
-QByteArray jpegOfRgba(const RgbaPage& page) {
-    return encodeJpeg(convertChannels(imageFromPixels(page.width, page.height, page.pixels, 4), 3),
-                      PictureQuality);
+QByteArray jpegOfRgba(const RgbaPage& page) { return receiptPictureOfRgba(page.pixels, page.width, page.height); }
+
+// Decoded and reduced in a reader worker, within the decoding limit; none when the worker refuses
+// the picture, breaks down or runs out of time.
+QCoro::Task<std::optional<QByteArray>> pictureOfImage(QByteArray bytes, StopFlag stop) {
+    PdfMessageWriter request(PdfRequestKind::receiptPicture);
+    request.raw(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    QFuture<ReaderReply> asked = ReaderPool::shared().ask(std::move(request), readerTimeLimit(PictureDecodeTime), stop);
+    const ReaderReply reply = co_await asked;
+    if (!reply.message || reply.message->empty() ||
+        std::uint8_t(reply.message->front()) != std::uint8_t(PdfReplyOutcome::done))
+        co_return std::nullopt;
+    co_return QByteArray(reply.message->data() + 1, qsizetype(reply.message->size() - 1));
 }
 
 QCoro::Task<std::optional<QByteArray>> pictureOfPdf(QByteArray bytes) {
@@ -120,7 +111,7 @@ QCoro::Task<std::optional<QByteArray>> pictureOfPdf(QByteArray bytes) {
         source = co_await std::move(opening);
         const QSizeF size = source.pageSize(0);
         if (!(size.width() > 0 && size.height() > 0)) throw PdfReadError("no first page");
-        const double scale = PictureSide / std::max(size.width(), size.height());
+        const double scale = ReceiptPictureSide / std::max(size.width(), size.height());
         RgbaPage page{{}, int(std::lround(size.width() * scale)),
                       int(std::lround(size.height() * scale))};
         auto drawing = source.renderPageRgba(0, page.width, page.height);
@@ -164,11 +155,11 @@ ReceiptKind detectReceiptKind(const QByteArray& bytes, const std::string& name) 
 }
 
 QCoro::Task<ReceiptReading> readReceipt(QByteArray bytes, std::string name,
-                                        ProgressCallback progress) {
+                                        ProgressCallback progress, StopFlag stop) {
     try {
         const ReceiptKind kind = detectReceiptKind(bytes, name);
-        auto reading = kind == ReceiptKind::pdf ? readPdfReceipt(bytes, name, progress)
-                                                : readPictureReceipt(bytes, name, progress);
+        auto reading = kind == ReceiptKind::pdf ? readPdfReceipt(bytes, name, progress, stop)
+                                                : readPictureReceipt(bytes, name, progress, stop);
         co_return co_await std::move(reading);
     } catch (const PdfReadError& error) {
         throw ReceiptFileError(name + ": " + error.what());
@@ -208,40 +199,161 @@ Expense expenseFromReceipt(const ParsedReceipt& parsed, const std::string& repor
     return expense;
 }
 
-QCoro::Task<std::optional<QByteArray>> makeReceiptPicture(QByteArray bytes) {
+QCoro::Task<std::optional<QByteArray>> makeReceiptPicture(QByteArray bytes, StopFlag stop) {
     if (bytes.size() > 4 && bytes.startsWith("%PDF")) {
         auto drawing = pictureOfPdf(std::move(bytes));
         co_return co_await std::move(drawing);
     }
-    auto making = runInBackground(pictureOfImage, std::move(bytes));
+    auto making = pictureOfImage(std::move(bytes), std::move(stop));
     co_return co_await std::move(making);
 }
 
-QCoro::Task<void> readReceiptBatch(std::vector<ReceiptFile> files, std::string reportCurrency,
-                                   ReceiptBatchTarget target) {
+namespace {
+
+// One file of a batch as it is read, beside the others. Its progress lines are held until it is
+// the file the batch shows, so that they come in the order of the files.
+struct FileReading {
+    ProgressCallback progress;  // the batch's
+    std::vector<std::string> heldProgress;
+    bool shown = false;
+    std::optional<ReceiptLine> line;
+    std::optional<std::string> problem;
+    std::exception_ptr failure;
+    bool stopped = false;
+
+    void tell(const std::string& text) {
+        if (shown)
+            progress(text);
+        else
+            heldProgress.push_back(text);
+    }
+    void show() {
+        shown = true;
+        for (const std::string& text : heldProgress) progress(text);
+        heldProgress.clear();
+    }
+};
+
+// Reads one file into its state, then calls finished. Never fails: what went wrong is kept.
+QCoro::Task<void> readBatchFile(ReceiptFile file, std::string reportCurrency, std::shared_ptr<FileReading> state,
+                                StopFlag stop, std::function<void()> finished) {
+    const ProgressCallback progress = [state](const std::string& text) { state->tell(text); };
+    try {
+        std::optional<ReceiptReading> reading;
+        try {
+            auto reader = readReceipt(file.bytes, file.name, progress, stop);
+            reading = co_await std::move(reader);
+        } catch (const ReceiptFileError& problem) {
+            state->problem = problem.what();
+        }
+        if (reading) {
+            const ParsedReceipt parsed = ReceiptParser::parse(reading->text, reading->confidence);
+            ReceiptLine line{expenseFromReceipt(parsed, reportCurrency, file.name), std::nullopt};
+            auto drawing = makeReceiptPicture(file.bytes, stop);
+            line.picture = co_await std::move(drawing);
+            state->line = std::move(line);
+        }
+    } catch (const ReadingStopped&) {
+        state->stopped = true;
+    } catch (...) {
+        state->failure = std::current_exception();
+    }
+    finished();
+}
+
+// The size a file's picture has when it is read: from a picture's header, and for a PDF a page
+// of A4 drawn at the resolution pages are read at.
+QSize sizeWhenRead(const ReceiptFile& file) {
+    constexpr QSize PdfPageForOcr{1819, 2573};
+    if (file.bytes.startsWith("%PDF")) return PdfPageForOcr;
+    try {
+        return readImageHeader(file.bytes);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+int readersForBatch(const std::vector<ReceiptFile>& files) {
+    std::vector<QSize> sizes;
+    for (const ReceiptFile& file : files) sizes.push_back(sizeWhenRead(file));
+    const std::int64_t memory = memoryAvailable().value_or(std::numeric_limits<std::int64_t>::max());
+    return readersFor(sizes, ReaderPool::shared().readers(), memory);
+}
+
+}  // namespace
+
+QCoro::Task<std::size_t> readReceiptBatch(std::vector<ReceiptFile> files, std::string reportCurrency,
+                                          ReceiptBatchTarget target) {
     const std::size_t count = files.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        const ReceiptFile& file = files[i];
+    const std::size_t readers = std::size_t(readersForBatch(files));
+    const StopFlag stop = target.stop ? target.stop : std::make_shared<std::atomic<bool>>(false);
+
+    std::vector<std::shared_ptr<FileReading>> states;
+    for (std::size_t i = 0; i < count; ++i)
+        states.push_back(std::make_shared<FileReading>(FileReading{target.progress, {}, false, {}, {}, {}, false}));
+    std::vector<std::optional<QCoro::Task<void>>> tasks(count);
+    std::size_t next = 0;     // the first file not started
+    std::size_t head = 0;     // the file the batch shows
+    std::size_t running = 0;
+    bool ended = false;
+
+    // Files are started in order while a reader is free, never more of them than the report
+    // has room for counting those started and not yet added.
+    std::function<void()> startMore = [&] {
+        while (!ended && !stop->load() && next < count && running < readers && next - head < target.roomLeft()) {
+            const std::size_t i = next++;
+            ++running;
+            tasks[i].emplace(readBatchFile(files[i], reportCurrency, states[i], stop, [&running, &startMore] {
+                --running;
+                startMore();
+            }));
+        }
+    };
+
+    std::size_t left = 0;
+    std::exception_ptr failure;
+    for (; head < count; ++head) {
+        FileReading& file = *states[head];
+        if (stop->load()) {
+            left = count - head;
+            break;
+        }
         if (target.roomLeft() == 0) {
             target.addProblem(ExpenseLimitReached);
             break;
         }
-        target.progress("Reading " + file.name + " (" + std::to_string(i + 1) + " of " +
+        target.progress("Reading " + files[head].name + " (" + std::to_string(head + 1) + " of " +
                         std::to_string(count) + ")");
-        std::optional<ReceiptReading> reading;
-        try {
-            auto reader = readReceipt(file.bytes, file.name, target.progress);
-            reading = co_await std::move(reader);
-        } catch (const ReceiptFileError& problem) {
-            target.addProblem(problem.what());
-            continue;
+        file.show();
+        startMore();
+        co_await std::move(*tasks[head]);
+        tasks[head].reset();
+        // Once stopped, nothing more is added, even a file whose reading had just ended.
+        if (file.stopped || stop->load()) {
+            left = count - head;
+            break;
         }
-        const ParsedReceipt parsed = ReceiptParser::parse(reading->text, reading->confidence);
-        ReceiptLine line{expenseFromReceipt(parsed, reportCurrency, file.name), std::nullopt};
-        auto drawing = makeReceiptPicture(file.bytes);
-        line.picture = co_await std::move(drawing);
-        target.addLine(std::move(line));
+        if (file.failure) {
+            failure = file.failure;
+            break;
+        }
+        if (file.problem)
+            target.addProblem(*file.problem);
+        else if (file.line)
+            target.addLine(std::move(*file.line));
     }
+    // Files read ahead of where the batch ended are stopped and let go.
+    ended = true;
+    if (running > 0) ReaderPool::shared().stop(stop);
+    for (std::size_t i = head; i < next; ++i)
+        if (tasks[i]) co_await std::move(*tasks[i]);
+    if (failure) std::rethrow_exception(failure);
+    co_return left;
+}
+
+void warmUpReaders() {
+    ReaderPool::shared().warmUp();
+    warmUpPdfEngine();
 }
 
 std::string problemBanner(const std::vector<std::string>& problems) {

@@ -1,6 +1,7 @@
 // The intake's reading: picked receipt files become expense lines, each with a reduced picture
-// to be held in memory. Files are read one after another; recognition, the PDF engine and picture
-// making run off the UI thread and are awaited. It knows no controller and no dialog: the
+// to be held in memory. The files of a batch are read on several readers at once and handed on
+// in their order; recognition, the PDF engine and picture making run in worker processes with
+// time limits and are awaited. It knows no controller and no dialog: the
 // "Add receipts" action (core/) and the command-line tool both read through it.
 #pragma once
 
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "ocr_engine.h"
+#include "reader_pool.h"
 #include "receipt_parser.h"
 #include "report_model.h"
 
@@ -59,8 +61,9 @@ ReceiptKind detectReceiptKind(const QByteArray& bytes, const std::string& name);
 // The text of one receipt: the PDF's text layer when it holds enough, else OCR of the picture or
 // of the drawn pages. Each step is reported through progress. A file that cannot be read fails
 // with ReceiptFileError; anything else that fails is not the file's problem and ends the batch.
+// A set stop flag ends the reading with ReadingStopped.
 QCoro::Task<ReceiptReading> readReceipt(QByteArray bytes, std::string name,
-                                        ProgressCallback progress);
+                                        ProgressCallback progress, StopFlag stop = {});
 
 // A drawn PDF page as an OCR job. A page whose pixels do not fill its size is a fault of the
 // program, not of the file: std::logic_error, which ends the batch.
@@ -74,8 +77,8 @@ Expense expenseFromReceipt(const ParsedReceipt& parsed, const std::string& repor
 std::string amountText(double value);
 
 // A JPEG (quality 70, at most 1100 pixels on the longer side) of the picture or of the PDF's first
-// page; none when it cannot be made. Never fails.
-QCoro::Task<std::optional<QByteArray>> makeReceiptPicture(QByteArray bytes);
+// page; none when it cannot be made within the decoding limit or was stopped. Never fails.
+QCoro::Task<std::optional<QByteArray>> makeReceiptPicture(QByteArray bytes, StopFlag stop = {});
 
 // function(argument) on a separate worker; a failure inside it is raised to the caller as it was
 // thrown.
@@ -110,15 +113,24 @@ struct ReceiptBatchTarget {
     std::function<void(ReceiptLine)> addLine;
     std::function<void(std::string)> addProblem;
     ProgressCallback progress;
+    // Set (through ReaderPool::stop) to stop the batch; may be none.
+    StopFlag stop;
 };
 
-// Reads the files one after another: "Reading <name> (<i> of <n>)" before each, then the file
-// with readReceipt, the parser, expenseFromReceipt (reportCurrency for a receipt in a currency
-// outside the list) and makeReceiptPicture. A per-file problem is handed on and the batch goes on;
-// when no room is left the expense limit's message ends the loop. Any other failure ends the
-// batch and is raised to the caller.
-QCoro::Task<void> readReceiptBatch(std::vector<ReceiptFile> files, std::string reportCurrency,
+// Reads each file with readReceipt, the parser, expenseFromReceipt (reportCurrency for a
+// receipt in a currency outside the list) and makeReceiptPicture, up to one file per reader at
+// once (fewer when memory is short), and hands them on in their order as if read one after
+// another: "Reading <name> (<i> of <n>)" before each file's own progress lines, then its line or
+// its problem. A per-file problem is handed on and the batch goes on; when no room is left the
+// expense limit's message ends the loop. A stop ends it with the files from the one being read
+// on not read, and gives how many those are (0 when the batch was not stopped). Any other failure
+// ends the batch and is raised to the caller.
+QCoro::Task<std::size_t> readReceiptBatch(std::vector<ReceiptFile> files, std::string reportCurrency,
                                    ReceiptBatchTarget target);
+
+// Starts the reader workers and the PDF engine's worker now, each with its engine loaded, so
+// that a batch read later finds them running.
+void warmUpReaders();
 
 // The first ReceiptsShownInBanner problems joined with single spaces.
 std::string problemBanner(const std::vector<std::string>& problems);

@@ -345,6 +345,10 @@ QCoro::Task<> PdfPageSource::close() {
     return awaitEngine(onEngine([open]() mutable { open.reset(); }));
 }
 
+void warmUpPdfEngine() {
+    postToEngine([] { engineWorker->ensureStarted(); });
+}
+
 QCoro::Task<PdfPageSource> openPdf(QByteArray bytes, qint64 byteLimit, int pageLimit) {
     return awaitEngine(onEngine([bytes, byteLimit, pageLimit] {
         if (bytes.isEmpty()) throw PdfReadError("The PDF file is empty.");

@@ -56,6 +56,9 @@ private:
     std::shared_ptr<Document> document_;
 };
 
+// Starts the engine's worker process now, on the engine's thread, unless it runs.
+void warmUpPdfEngine();
+
 QCoro::Task<PdfPageSource> openPdf(QByteArray bytes, qint64 byteLimit, int pageLimit);
 
 }  // namespace cw

@@ -9,8 +9,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <vector>
 
 #include "asset_bundle.h"
+#include "ocr_recognizer.h"
+
+extern char** environ;
 
 namespace cw {
 
@@ -21,21 +26,38 @@ int millisecondsUntil(PdfWorker::Clock::time_point deadline) {
     return left.count() <= 0 ? 0 : int(left.count());
 }
 
-// Waits until the socket is ready for the given events or the deadline passes.
-bool ready(int socket, short events, PdfWorker::Clock::time_point deadline) {
+// Waits until the socket is ready for the given events, the deadline passes or the interrupt
+// becomes readable.
+bool ready(int socket, short events, int interrupt, PdfWorker::Clock::time_point deadline) {
     for (;;) {
-        pollfd entry{socket, events, 0};
-        const int count = poll(&entry, 1, millisecondsUntil(deadline));
-        if (count > 0) return true;
+        pollfd entries[2] = {{socket, events, 0}, {interrupt, POLLIN, 0}};
+        const int count = poll(entries, interrupt < 0 ? 1 : 2, millisecondsUntil(deadline));
+        if (count > 0) return entries[1].revents == 0;
         if (count == 0 || errno != EINTR) return false;
     }
+}
+
+// The application's environment for the worker, with the OCR engine's threads off (one receipt
+// per core beats several cores per receipt) and the engine's library as the application finds
+// it, beside itself or where CV_TESSERACT_LIB says.
+std::vector<std::string> workerEnvironment() {
+    std::vector<std::string> variables;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const std::string_view variable(*entry);
+        if (!variable.starts_with("OMP_THREAD_LIMIT=") && !variable.starts_with("CV_TESSERACT_LIB="))
+            variables.emplace_back(variable);
+    }
+    variables.emplace_back("OMP_THREAD_LIMIT=1");
+    variables.push_back("CV_TESSERACT_LIB=" + locateEngineLibrary());
+    return variables;
 }
 
 }  // namespace
 
 std::filesystem::path pdfWorkerProgram() { return assetRoot().parent_path() / "pdf-worker"; }
 
-PdfWorker::PdfWorker(std::filesystem::path program) : program_(std::move(program)) {}
+PdfWorker::PdfWorker(std::filesystem::path program, int interrupt)
+    : program_(std::move(program)), interrupt_(interrupt) {}
 
 PdfWorker::~PdfWorker() { stop(); }
 
@@ -46,6 +68,10 @@ bool PdfWorker::start() {
     // safe in a copy of a threaded process.
     const std::string path = program_.string();
     char* const argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    std::vector<std::string> environment = workerEnvironment();
+    std::vector<char*> envp;
+    for (std::string& variable : environment) envp.push_back(variable.data());
+    envp.push_back(nullptr);
     const rlimit addressSpace{PdfWorkerAddressSpaceBytes, PdfWorkerAddressSpaceBytes};
     const rlimit noCore{0, 0};
 
@@ -61,7 +87,7 @@ bool PdfWorker::start() {
             setrlimit(RLIMIT_AS, &addressSpace) != 0 || setrlimit(RLIMIT_CORE, &noCore) != 0)
             _exit(127);
         close_range(3, ~0U, 0);
-        execv(path.c_str(), argv);
+        execve(path.c_str(), argv, envp.data());
         _exit(127);
     }
     close(ends[1]);
@@ -72,15 +98,17 @@ bool PdfWorker::start() {
     return true;
 }
 
-void PdfWorker::stop() {
-    if (pid_ < 0) return;
+bool PdfWorker::stop() {
+    if (pid_ < 0) return false;
     close(socket_);
     kill(pid_, SIGKILL);
-    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
     socket_ = -1;
     pid_ = -1;
     ++generation_;
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU;
 }
 
 bool PdfWorker::sendAll(const std::string& bytes, Clock::time_point deadline) {
@@ -92,7 +120,7 @@ bool PdfWorker::sendAll(const std::string& bytes, Clock::time_point deadline) {
         } else if (count < 0 && errno == EINTR) {
             continue;
         } else if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (!ready(socket_, POLLOUT, deadline)) return false;
+            if (!ready(socket_, POLLOUT, interrupt_, deadline)) return false;
         } else {
             return false;
         }
@@ -111,7 +139,7 @@ std::optional<std::string> PdfWorker::receive(Clock::time_point deadline) {
         } else if (count < 0 && errno == EINTR) {
             continue;
         } else if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (!ready(socket_, POLLIN, deadline)) return std::nullopt;
+            if (!ready(socket_, POLLIN, interrupt_, deadline)) return std::nullopt;
         } else {
             return std::nullopt;  // the worker is gone
         }
@@ -120,10 +148,14 @@ std::optional<std::string> PdfWorker::receive(Clock::time_point deadline) {
 
 std::optional<std::string> PdfWorker::exchange(const PdfMessageWriter& request,
                                                Clock::time_point deadline) {
+    timedOut_ = false;
     if (pid_ < 0 && !start()) return std::nullopt;
     std::optional<std::string> reply;
     if (sendAll(request.frame(), deadline)) reply = receive(deadline);
-    if (!reply) stop();
+    if (!reply) {
+        const bool overProcessorTime = stop();
+        timedOut_ = overProcessorTime || Clock::now() >= deadline;
+    }
     return reply;
 }
 

@@ -1,6 +1,7 @@
-// The PDF engine's worker process, seen from the application. Receipt PDFs are hostile input: the
-// engine can loop forever on a page-tree cycle and allocate without bound on nested forms, so it
-// runs in a process of its own with hard limits, and a worker that breaks one is killed.
+// A reader worker process, seen from the application. Receipt PDFs and pictures are hostile
+// input: the PDF engine can loop forever on a page-tree cycle and allocate without bound on
+// nested forms, a crafted picture can keep the decoder or OCR busy for minutes, so they run in a
+// process of their own with hard limits, and a worker that breaks one is killed.
 #pragma once
 
 #include <sys/types.h>
@@ -21,8 +22,10 @@ inline constexpr std::chrono::milliseconds PdfFileWallTime{5000};
 // The worker's address space: the engine, Qt and a 4200-pixel page drawn in colour need about
 // 400 MB of it; nested forms that would grow without bound fail here instead.
 inline constexpr std::uint64_t PdfWorkerAddressSpaceBytes = 1'610'612'736;  // 1.5 GiB
-// Processor time the worker may spend on one request before the system stops it.
+// Processor time the worker may spend on one request of the PDF engine before the system stops
+// it; OCR and picture requests get ReaderCpuSeconds.
 inline constexpr int PdfWorkerCpuSeconds = 5;
+inline constexpr int ReaderCpuSeconds = 60;
 
 // The worker program beside the application's assets: <bundle>/data/pdf-worker.
 std::filesystem::path pdfWorkerProgram();
@@ -33,7 +36,8 @@ class PdfWorker {
 public:
     using Clock = std::chrono::steady_clock;
 
-    explicit PdfWorker(std::filesystem::path program);
+    // interrupt: a descriptor that, once readable, ends the request being waited for (-1: none).
+    explicit PdfWorker(std::filesystem::path program, int interrupt = -1);
     ~PdfWorker();
     PdfWorker(const PdfWorker&) = delete;
     PdfWorker& operator=(const PdfWorker&) = delete;
@@ -46,13 +50,23 @@ public:
     // Changes each time a worker is stopped: documents opened before are gone with it.
     std::uint64_t generation() const { return generation_; }
 
+    // Whether the last exchange that gave nothing ran out of time: its deadline passed, or the
+    // system stopped the worker over its processor time.
+    bool timedOut() const { return timedOut_; }
+
+    // Starts the worker now, unless it runs.
+    bool ensureStarted() { return pid_ >= 0 || start(); }
+
 private:
     bool start();
-    void stop();
+    // Kills the worker; gives whether the system had already stopped it over its processor time.
+    bool stop();
     bool sendAll(const std::string& bytes, Clock::time_point deadline);
     std::optional<std::string> receive(Clock::time_point deadline);
 
     std::filesystem::path program_;
+    int interrupt_ = -1;
+    bool timedOut_ = false;
     pid_t pid_ = -1;
     int socket_ = -1;
     PdfFrameReader reader_;

@@ -1,6 +1,7 @@
-// pdf-worker: answers the application's PDF requests, one frame after another, on its standard
-// input and output. The application started it with a bounded address space and kills it when a
-// request takes too long; the processor time of each request is bounded here as well.
+// pdf-worker: answers the application's reader requests (PDF pages, OCR, pictures), one frame
+// after another, on its standard input and output. The application started it with a bounded
+// address space and kills it when a request takes too long; the processor time of each request
+// is bounded here as well.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -13,14 +14,20 @@
 
 namespace {
 
+// The processor time one request may take: OCR and pictures need more than the PDF engine.
+int processorSecondsFor(std::string_view request) {
+    const auto kind = request.empty() ? 0 : std::uint8_t(request.front());
+    return kind >= std::uint8_t(cw::PdfRequestKind::ocr) ? cw::ReaderCpuSeconds : cw::PdfWorkerCpuSeconds;
+}
+
 // The system stops this process once the next request has used its share of processor time.
-void allowProcessorTimeForOneRequest() {
+void allowProcessorTimeForOneRequest(int seconds) {
     rusage used{};
     getrusage(RUSAGE_SELF, &used);
     rlimit limit{};
     getrlimit(RLIMIT_CPU, &limit);
     const auto spent = rlim_t(used.ru_utime.tv_sec + used.ru_stime.tv_sec + 1);
-    const rlim_t wanted = spent + rlim_t(cw::PdfWorkerCpuSeconds);
+    const rlim_t wanted = spent + rlim_t(seconds);
     limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
     setrlimit(RLIMIT_CPU, &limit);
 }
@@ -52,7 +59,7 @@ int main() {
         if (count <= 0) return 0;  // the application let go
         requests.append(std::string_view(buffer, std::size_t(count)));
         while (auto request = requests.next()) {
-            allowProcessorTimeForOneRequest();
+            allowProcessorTimeForOneRequest(processorSecondsFor(*request));
             const std::optional<std::string> reply = session.answer(*request);
             if (!reply) return 2;
             if (!writeFrame(*reply))

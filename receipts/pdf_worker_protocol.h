@@ -1,4 +1,5 @@
-// The framed messages between the application and its PDF worker process.
+// The framed messages between the application and its reader worker processes: the PDF engine,
+// OCR and the decoding of receipt pictures and logos all run there, under hard limits.
 //
 // A frame is a 4-byte little-endian length followed by that many bytes. A request starts with its
 // kind; a reply starts with its outcome. Numbers are little-endian 32-bit unsigned integers, page
@@ -10,9 +11,15 @@
 //   drawGray  handle, page, width, height -> width × height gray bytes
 //   drawRgba  handle, page, width, height -> width × height × 4 bytes of red, green, blue, alpha
 //   close     handle                     -> nothing
+//   ocr       width, height, resolution, bytes -> confidence (double), the text, UTF-8
+//             (width 0: the bytes are an encoded picture; else width × height gray bytes)
+//   receiptPicture  picture bytes        -> the reduced JPEG of the receipt
+//   logo      picture bytes              -> the logo as stored (PNG or JPEG)
+//   startOcr                             -> nothing, once the OCR engine has its model
 //
-// A reply is "done" with its fields, or "refused" without any (the engine could not open the
-// document or draw the page). A request out of form is answered by the worker quitting.
+// A reply is "done" with its fields, or "refused" (the engine could not open the document or
+// draw the page, the picture cannot be used); a refused ocr request carries the message for the
+// user. A request out of form is answered by the worker quitting.
 #pragma once
 
 #include <cstddef>
@@ -27,7 +34,17 @@ inline constexpr std::size_t MaxPdfFrameBytes = 100'663'296;  // 96 MiB: a drawn
 inline constexpr std::size_t MaxPdfPageTextBytes = 65'536;     // no receipt needs more per page
 inline constexpr std::int64_t MaxPdfDrawnPixels = 4200LL * 4200LL;
 
-enum class PdfRequestKind : std::uint8_t { open = 1, pageText, drawGray, drawRgba, close };
+enum class PdfRequestKind : std::uint8_t {
+    open = 1,
+    pageText,
+    drawGray,
+    drawRgba,
+    close,
+    ocr,
+    receiptPicture,
+    logo,
+    startOcr,
+};
 enum class PdfReplyOutcome : std::uint8_t { done = 0, refused = 1 };
 
 struct PdfPagePoints {

@@ -7,7 +7,10 @@
 
 #include <algorithm>
 
+#include "logo_picture.h"
+#include "ocr_recognizer.h"
 #include "pdf_worker_protocol.h"
+#include "receipt_picture.h"
 
 namespace cw {
 
@@ -75,10 +78,60 @@ std::string boundedText(const QString& text) {
 PdfWorkerSession::PdfWorkerSession() = default;
 PdfWorkerSession::~PdfWorkerSession() = default;
 
+// The requests that decode a picture from outside: OCR, the receipt picture and the logo.
+std::optional<std::string> PdfWorkerSession::answerPicture(std::uint8_t kind, std::string_view fields) {
+    PdfMessageReader in(fields);
+    const auto toBytes = [](std::string_view bytes) { return QByteArray(bytes.data(), qsizetype(bytes.size())); };
+    if (!recognizer_) recognizer_ = std::make_unique<OcrRecognizer>(locateEngineLibrary());
+    if (kind == std::uint8_t(PdfRequestKind::startOcr)) {
+        try {
+            recognizer_->start();
+            return done();
+        } catch (const OcrError& error) {
+            return PdfMessageWriter(PdfReplyOutcome::refused).text(error.what()).message();
+        }
+    }
+    if (kind == std::uint8_t(PdfRequestKind::ocr)) {
+        const auto width = in.number();
+        const auto height = in.number();
+        const auto resolution = in.number();
+        if (!width || !height || !resolution) return std::nullopt;
+        const QByteArray bytes = toBytes(in.raw());
+        OcrJob job;
+        if (*width == 0) {
+            job.picture = bytes;
+        } else {
+            if (*width > std::uint32_t(OcrMaxSide) || *height > std::uint32_t(OcrMaxSide) ||
+                std::uint64_t(*width) * *height != std::uint64_t(bytes.size()))
+                return std::nullopt;
+            job.grayPixels = bytes;
+            job.width = int(*width);
+            job.height = int(*height);
+            job.resolution = int(std::min<std::uint32_t>(*resolution, 100'000));
+        }
+        try {
+            const OcrPageText page = recognizer_->recognize(job);
+            return PdfMessageWriter(PdfReplyOutcome::done).real(page.confidence).text(page.text).message();
+        } catch (const OcrError& error) {
+            return PdfMessageWriter(PdfReplyOutcome::refused).text(error.what()).message();
+        }
+    }
+    const QByteArray bytes = toBytes(in.raw());
+    const std::optional<QByteArray> picture =
+        kind == std::uint8_t(PdfRequestKind::logo) ? normalizeLogo(bytes) : receiptPictureOfImage(bytes);
+    if (!picture) return refused();
+    return PdfMessageWriter(PdfReplyOutcome::done)
+        .raw(std::string_view(picture->constData(), std::size_t(picture->size())))
+        .message();
+}
+
 std::optional<std::string> PdfWorkerSession::answer(std::string_view request) {
     PdfMessageReader in(request);
     const auto kind = in.head();
     if (!kind) return std::nullopt;
+    if (*kind == std::uint8_t(PdfRequestKind::ocr) || *kind == std::uint8_t(PdfRequestKind::receiptPicture) ||
+        *kind == std::uint8_t(PdfRequestKind::logo) || *kind == std::uint8_t(PdfRequestKind::startOcr))
+        return answerPicture(*kind, in.raw());
 
     if (*kind == std::uint8_t(PdfRequestKind::open)) {
         const auto pageLimit = in.number();

@@ -1,5 +1,5 @@
-// The PDF worker's side of the protocol: the documents it holds and the engine calls that answer
-// each request. Only the worker process makes one.
+// The worker's side of the protocol: the documents it holds, the OCR engine it starts once and
+// keeps, and the calls that answer each request. Only the worker process makes one.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,8 @@
 #include <string_view>
 
 namespace cw {
+
+class OcrRecognizer;
 
 // Documents one worker holds open at once; a client that forgets to close gets refusals, never a
 // worker that fills up.
@@ -25,8 +27,11 @@ public:
 
 private:
     struct Document;
+    std::optional<std::string> answerPicture(std::uint8_t kind, std::string_view fields);
+
     std::map<std::uint32_t, std::unique_ptr<Document>> documents_;
     std::uint32_t nextHandle_ = 1;
+    std::unique_ptr<OcrRecognizer> recognizer_;
 };
 
 }  // namespace cw

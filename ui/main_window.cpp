@@ -2,6 +2,7 @@
 
 #include "dialog_scrim.h"
 #include "dropped_receipts.h"
+#include "intake.h"
 #include "language_menu.h"
 #include "notice_area.h"
 #include "preview_pane.h"
@@ -22,6 +23,7 @@
 #include <QDropEvent>
 #include <QHBoxLayout>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -110,6 +112,10 @@ MainWindow::MainWindow(ReportController& controller, const PluginRegistry& plugi
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content_);
     setWide(true);
+
+    // The readers start once the window is up, so that the first receipts read need not wait for
+    // them, and the window's own start does not either.
+    QTimer::singleShot(ReaderWarmUpDelayMs, this, [] { warmUpReaders(); });
 }
 
 MainWindow::~MainWindow() { controller_.removeListener(listener_); }

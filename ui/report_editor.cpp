@@ -163,8 +163,14 @@ ReportEditor::ReportEditor(ReportController& controller, FileDialogs& dialogs,
     progressLine_ = new QLabel;
     progressLine_->setObjectName("hint");
     progressLine_->setWordWrap(true);
+    // A batch being read can be stopped; what it has read stays.
+    stopReading_ = commandButton(textKey("Stop"), "close", false);
+    connect(stopReading_, &QPushButton::clicked, this, [this] { stopAddingReceipts(controller_); });
+    auto* progressRow = new QHBoxLayout;
+    progressRow->addWidget(progressLine_, 1);
+    progressRow->addWidget(stopReading_, 0, Qt::AlignTop);
     progress->addWidget(bar);
-    progress->addWidget(progressLine_);
+    progress->addLayout(progressRow);
     progressBlock_->hide();
     expenses->addWidget(progressBlock_);
     addReceipts_ = commandButton(textKey("Add receipts"), "document_scanner", true);
@@ -320,6 +326,8 @@ void ReportEditor::redraw() {
     setTextIfChanged(expensesTitle_, translate(QStringLiteral("Expenses (%1)").arg(report.items.size())));
     const bool busy = controller_.busy;
     progressBlock_->setVisible(busy);
+    stopReading_->setVisible(controller_.receiptsStop != nullptr);
+    stopReading_->setEnabled(controller_.receiptsStop && !controller_.receiptsStop->load());
     setTextIfChanged(progressLine_, qs(controller_.progressText));
     for (auto* button : {addReceipts_, typeOneIn_, savePdf_, saveCsv_}) button->setEnabled(!busy);
 

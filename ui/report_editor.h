@@ -104,6 +104,7 @@ private:
     QLabel* expensesTitle_ = nullptr;
     QWidget* progressBlock_ = nullptr;
     QLabel* progressLine_ = nullptr;
+    QPushButton* stopReading_ = nullptr;
     QPushButton* addReceipts_ = nullptr;
     QPushButton* typeOneIn_ = nullptr;
     ExpenseCardList* cards_ = nullptr;

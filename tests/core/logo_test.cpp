@@ -16,6 +16,12 @@
 namespace cw {
 namespace {
 
+// Logos are decoded by the reader worker in the bundle beside the assets.
+struct AssetRoot : testing::Environment {
+    void SetUp() override { setAssetRoot(CW_TEST_ASSET_DIR); }
+};
+const auto* const assetRoot = testing::AddGlobalTestEnvironment(new AssetRoot);
+
 using test::failure;
 
 // A logo-like picture: flat colour with a frame and a diagonal, which PNG keeps small.
@@ -89,6 +95,19 @@ TEST(PrepareLogo, RefusesByByteCountAndByContent) {
     const QByteArray stored = fromBase64(prepared(exactlyAtTheLimit));
     EXPECT_EQ(findImageFormat(stored), ImageFormat::Png);
     EXPECT_EQ(readImageHeader(stored), QSize(120, 80));
+}
+
+// A logo that keeps the decoder busy past the limit is refused with its own message; the next
+// one is made as usual.
+TEST(PrepareLogo, ALogoPastTheTimeLimitIsRefusedAndTheNextIsMade) {
+    const QByteArray png = test::encoded(drawnLogo(120, 80), "png");
+    {
+        qputenv("CW_READER_TIME_LIMIT_MS", "1");
+        const std::string outcome = prepared(encodeJpeg(noisyField(3000, 1000, QImage::Format_RGB888, 0), 20));
+        qunsetenv("CW_READER_TIME_LIMIT_MS");
+        EXPECT_EQ(outcome, std::string("refused: ") + LogoTookTooLongMessage);
+    }
+    EXPECT_EQ(findImageFormat(fromBase64(prepared(png))), ImageFormat::Png);
 }
 
 TEST(NormalizeLogo, RefusesPicturesOfMoreThan25MillionPixels) {

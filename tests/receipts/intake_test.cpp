@@ -5,6 +5,7 @@
 #include "intake.h"
 #include "money.h"
 #include "pdf_worker.h"
+#include "reader_pool.h"
 #include "report_settings.h"
 #include "test_pdfs.h"
 #include "test_pictures.h"
@@ -517,7 +518,7 @@ TEST_F(IntakeTest, HostilePdfsLeaveTheRestOfTheBatch) {
     for (test::HostilePdf& file : test::batchHostilePdfs()) files.push_back({file.name, file.bytes});
     files.push_back({"last.pdf", good});
 
-    EXPECT_EQ(QCoro::waitFor(addReceipts(controller, files)), 3);  // with the repaired one
+    EXPECT_EQ(QCoro::waitFor(addReceipts(controller, files)).added, 3);  // with the repaired one
     EXPECT_EQ(controller.report.items.front().receipt, "first.pdf");
     EXPECT_EQ(controller.report.items.back().receipt, "last.pdf");
     EXPECT_EQ(controller.receiptPictures.size(), 3u);
@@ -548,6 +549,52 @@ TEST_F(IntakeTest, EachExpenseGoesToTheReportHeldWhenItsFileIsRead) {
     EXPECT_EQ(progress.back(), "Reading b.pdf (2 of 3)");
 }
 
+// Stop ends the batch at the file being read: the lines read before it stay, that file and the
+// ones after it are not read, and the notice counts them.
+TEST_F(IntakeTest, StopKeepsTheLinesReadAndCountsTheFilesLeft) {
+    dialogs.choose("first.png", bakeryPng());
+    dialogs.choose("dense.jpg", encoded(test::denseWords(), "jpeg", 50));
+    dialogs.choose("third.png", bakeryPng());
+    dialogs.choose("fourth.pdf", invoicePdf("Lakeside Consulting", "10.00"));
+    bool stopShown = false;
+    const int stopping = controller.addListener([&] {
+        stopShown = stopShown || controller.receiptsStop != nullptr;
+        if (controller.progressText == "Reading dense.jpg (2 of 4)") stopAddingReceipts(controller);
+    });
+
+    const std::vector<std::string> notices = addReceiptsFromDialog();
+
+    controller.removeListener(stopping);
+    EXPECT_EQ(notices, std::vector<std::string>{"Reading stopped. 3 receipts were not read."});
+    EXPECT_TRUE(stopShown);
+    ASSERT_EQ(controller.report.items.size(), 1u);
+    EXPECT_EQ(controller.report.items[0].receipt, "first.png");
+    EXPECT_EQ(controller.receiptPictures.size(), 1u);
+    EXPECT_FALSE(controller.busy);
+    EXPECT_EQ(controller.receiptsStop, nullptr);
+    EXPECT_EQ(receiptsNotReadNotice(1), "Reading stopped. 1 receipt was not read.");
+}
+
+TEST(ReadersFor, OnePerFileAndCoreWithinTheMemoryFree) {
+    constexpr std::int64_t Gigabyte = 1'000'000'000;
+    const std::vector<QSize> thirtyPhotos(30, QSize(4000, 3000));
+    const std::vector<QSize> threeScans(3, QSize(1819, 2573));
+    const struct {
+        const char* what;
+        std::vector<QSize> sizes;
+        int cores;
+        std::int64_t memory;
+        int readers;
+    } cases[] = {
+        {"one per core", thirtyPhotos, 8, 64 * Gigabyte, 8},
+        {"one per file", threeScans, 8, 64 * Gigabyte, 3},
+        {"memory for two", thirtyPhotos, 8, 2 * (2 * (ReaderBaseBytes + 12'000'000 * ReaderBytesPerPixel)), 2},
+        {"no memory free", thirtyPhotos, 8, 0, 1},
+        {"a header that could not be read", {QSize(), QSize()}, 8, Gigabyte, 2},
+    };
+    for (const auto& c : cases) EXPECT_EQ(readersFor(c.sizes, c.cores, c.memory), c.readers) << c.what;
+}
+
 TEST_F(IntakeTest, NoNoticeOnceTheEditorIsGone) {
     dialogs.choose("a.pdf", invoicePdf("Lakeside Consulting", "10.00"));
     EXPECT_TRUE(addReceiptsFromDialog(false).empty());
@@ -560,7 +607,7 @@ TEST_F(IntakeTest, NoNoticeOnceTheEditorIsGone) {
 
 TEST_F(IntakeTest, MoreThanThirtyFilesAreRefusedByTheBatch) {
     std::vector<ReceiptFile> files(31, ReceiptFile{"a.pdf", invoicePdf("Lakeside", "1.00")});
-    EXPECT_EQ(QCoro::waitFor(addReceipts(controller, files)), 0);
+    EXPECT_EQ(QCoro::waitFor(addReceipts(controller, files)).added, 0);
     EXPECT_EQ(controller.errorText, "Add up to 30 receipts at a time.");
     EXPECT_FALSE(busySeen);
     EXPECT_TRUE(controller.report.items.empty());

@@ -1,5 +1,6 @@
 #include "asset_bundle.h"
 #include "ocr_engine.h"
+#include "ocr_recognizer.h"
 #include "test_pictures.h"
 
 #include <QCoroTask>
@@ -10,8 +11,10 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <optional>
 
@@ -42,9 +45,9 @@ struct Outcome {
     std::vector<std::pair<int, int>> progress;
 };
 
-QCoro::Task<> readInto(std::vector<OcrJob> jobs, Outcome* outcome) {
+QCoro::Task<> readInto(std::vector<OcrJob> jobs, std::chrono::milliseconds limit, Outcome* outcome) {
     try {
-        outcome->pages = co_await OcrEngine::readJobs(std::move(jobs), [outcome](int done, int total) {
+        outcome->pages = co_await OcrEngine::readJobs(std::move(jobs), limit, [outcome](int done, int total) {
             outcome->progress.emplace_back(done, total);
         });
     } catch (const OcrError& error) {
@@ -54,9 +57,9 @@ QCoro::Task<> readInto(std::vector<OcrJob> jobs, Outcome* outcome) {
     }
 }
 
-Outcome read(std::vector<OcrJob> jobs) {
+Outcome read(std::vector<OcrJob> jobs, std::chrono::milliseconds limit = PictureReadTime) {
     Outcome outcome;
-    QCoro::waitFor(readInto(std::move(jobs), &outcome));
+    QCoro::waitFor(readInto(std::move(jobs), limit, &outcome));
     return outcome;
 }
 
@@ -113,10 +116,18 @@ TEST_F(OcrEngineTest, FirstFailureEndsTheCallWithoutReadingLaterJobs) {
     EXPECT_TRUE(outcome.pages.empty());
     EXPECT_EQ(outcome.progress, (std::vector<std::pair<int, int>>{{1, 3}}));
 
-    const ScopedEnv library("CV_TESSERACT_LIB", "/nonexistent/libtesseract.so.5");
-    const Outcome missing = read({smallPage(), smallPage()});
-    EXPECT_EQ(missing.error, EngineMissing);
-    EXPECT_TRUE(missing.progress.empty());
+}
+
+// A job that keeps the engine busy past the limit costs its own message; the worker that was
+// killed for it is started again for the next job.
+TEST_F(OcrEngineTest, AJobPastTheTimeLimitGivesItsMessageAndTheNextIsRead) {
+    const Outcome slow = read({pageJob(test::denseWords(), 300)}, std::chrono::milliseconds(300));
+    EXPECT_EQ(slow.error, ReceiptTookTooLong);
+    EXPECT_TRUE(slow.pages.empty());
+
+    const Outcome next = read({smallPage()});
+    ASSERT_EQ(next.error, "");
+    EXPECT_NE(next.pages.at(0).text.find("TOTAL 1.00"), std::string::npos);
 }
 
 // What the fake library was told, read from its exported variables.
@@ -127,8 +138,22 @@ struct FakeEngine {
     std::string debugFile() const { return static_cast<const char*>(dlsym(library, "fake_tesseract_debug_file")); }
 };
 
+// The engine as a reader worker holds it, run here in the test's own process.
+OcrPageText recognizeOnce(const std::string& library, const OcrJob& job) {
+    OcrRecognizer recognizer(library);
+    return recognizer.recognize(job);
+}
+
+std::string failureOf(const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const OcrError& error) {
+        return error.what();
+    }
+    return "";
+}
+
 TEST_F(OcrEngineTest, EngineFailuresGiveTheirMessagesAndFreeTheEngine) {
-    const ScopedEnv library("CV_TESSERACT_LIB", FAKE_TESSERACT_PATH);
     const FakeEngine fake;
     ASSERT_NE(fake.library, nullptr) << dlerror();
     const QByteArray picture = test::encoded(test::drawReceipt({"TOTAL 1.00"}, 300), "png");
@@ -147,36 +172,50 @@ TEST_F(OcrEngineTest, EngineFailuresGiveTheirMessagesAndFreeTheEngine) {
     };
     for (const auto& c : cases) {
         const ScopedEnv mode("FAKE_TESSERACT_MODE", c.mode);
-        const Outcome outcome = read({c.job});
-        EXPECT_EQ(outcome.error, c.error) << c.mode;
+        OcrPageText page;
+        EXPECT_EQ(failureOf([&] { page = recognizeOnce(FAKE_TESSERACT_PATH, c.job); }), c.error) << c.mode;
         if (c.error.empty()) {
-            ASSERT_EQ(outcome.pages.size(), 1u) << c.mode;
-            EXPECT_EQ(outcome.pages[0].text, "TOTAL 1.00\n") << c.mode;
-            EXPECT_EQ(outcome.pages[0].confidence, c.confidence) << c.mode;
+            EXPECT_EQ(page.text, "TOTAL 1.00\n") << c.mode;
+            EXPECT_EQ(page.confidence, c.confidence) << c.mode;
             EXPECT_EQ(fake.debugFile(), "/dev/null");
         }
         EXPECT_EQ(fake.resolution(), c.resolution) << c.mode;
         EXPECT_EQ(fake.liveHandles(), 0) << c.mode;
     }
 
-    const ScopedEnv incomplete("CV_TESSERACT_LIB", "libc.so.6");
-    EXPECT_EQ(read({smallPage()}).error, "The OCR engine in this app is incomplete.");
+    EXPECT_EQ(failureOf([] { recognizeOnce("libc.so.6", smallPage()); }), "The OCR engine in this app is incomplete.");
+    EXPECT_EQ(failureOf([] { recognizeOnce("/nonexistent/libtesseract.so.5", smallPage()); }), EngineMissing);
 }
 
-// The model is kept for the whole process once loaded, so its absence is tried in a fresh one.
+// One engine serves every job of a worker; a picture without a resolution after a page with one
+// gets an engine that was never told one, so that its text does not depend on what came before.
+TEST_F(OcrEngineTest, TheEngineIsStartedOnceAndReused) {
+    const FakeEngine fake;
+    ASSERT_NE(fake.library, nullptr) << dlerror();
+    const QByteArray picture = test::encoded(test::drawReceipt({"TOTAL 1.00"}, 300), "png");
+    {
+        OcrRecognizer recognizer(FAKE_TESSERACT_PATH);
+        recognizer.start();
+        EXPECT_EQ(fake.liveHandles(), 1);
+        recognizer.recognize(smallPage());
+        recognizer.recognize(smallPage());
+        EXPECT_EQ(fake.liveHandles(), 1);
+        EXPECT_EQ(fake.resolution(), 220);
+        recognizer.recognize(pictureJob(picture));
+        EXPECT_EQ(fake.liveHandles(), 1);
+        EXPECT_EQ(fake.resolution(), -1);
+    }
+    EXPECT_EQ(fake.liveHandles(), 0);
+}
+
+// A worker whose model is missing says so, and loads it on a later job once it is there.
 TEST(OcrModel, MissingModelIsReportedAndLoadedOnALaterCall) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const auto readWithoutThenWithModel = [] {
-        const QTemporaryDir empty;
-        const ScopedEnv library("CV_TESSERACT_LIB", FAKE_TESSERACT_PATH);
-        setAssetRoot(empty.path().toStdString());
-        const Outcome missing = read({smallPage()});
-        setAssetRoot(CW_TEST_ASSET_DIR);
-        const Outcome found = read({smallPage()});
-        // Without the exit handlers: the leak checker would count the fonts Qt still holds.
-        std::_Exit(missing.error == "The OCR model is missing from this app." && found.error.empty() ? 0 : 1);
-    };
-    EXPECT_EXIT(readWithoutThenWithModel(), testing::ExitedWithCode(0), "");
+    const QTemporaryDir empty;
+    OcrRecognizer recognizer(FAKE_TESSERACT_PATH);
+    setAssetRoot(empty.path().toStdString());
+    EXPECT_EQ(failureOf([&] { recognizer.recognize(smallPage()); }), "The OCR model is missing from this app.");
+    setAssetRoot(CW_TEST_ASSET_DIR);
+    EXPECT_EQ(failureOf([&] { recognizer.recognize(smallPage()); }), "");
 }
 
 TEST(LocateEngineLibrary, TakesTheVariableThenAFileBesideTheProgramThenTheSystemName) {

@@ -24,8 +24,16 @@
 namespace cw {
 namespace {
 
-test::ToolOutcome claimwrightRead(const QStringList& arguments, const QByteArray& input = {}) {
-    return test::runClaimwright(QStringList{"read"} << arguments, input);
+test::ToolOutcome claimwrightRead(const QStringList& arguments, const QByteArray& input = {},
+                                  const QStringList& variables = {}) {
+    return test::runClaimwright(QStringList{"read"} << arguments, input, variables);
+}
+
+// The output with every expense's id, made afresh for each line read, taken out.
+std::string withoutIds(const std::string& out) {
+    Json json = Json::parse(out);
+    for (Json& item : json["report"]["items"]) item["id"] = "";
+    return json.dump();
 }
 
 QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
@@ -74,6 +82,43 @@ TEST(ReadCommand, ReadsABatchIntoTheGivenReportAndWritesThePictures) {
     for (const char* line : {"Reading invoice.pdf (1 of 3)\n", "Reading notes.jpg (2 of 3)\n",
                              "bakery.png: reading with OCR\n"})
         EXPECT_NE(run.err.find(line), std::string::npos) << line << run.err;
+}
+
+// Files read on several readers at once come out as if read one after another: the same lines,
+// problems and progress, in the order of the files.
+TEST(ReadCommand, SeveralReadersGiveWhatOneReaderGives) {
+    QTemporaryDir dir;
+    const QStringList files = {
+        writeFile(dir, "bakery.png", test::encoded(test::drawReceipt({"CORNER BAKERY", "Date 2024-03-15", "TOTAL 6.25"}), "png")),
+        writeFile(dir, "invoice.pdf", test::textPdf({"Lakeside Consulting", "Invoice date 2024-05-02", "Total EUR 80.00"})),
+        writeFile(dir, "notes.jpg", "not a picture"),
+        writeFile(dir, "scan.pdf", test::scannedPdf({"HOTEL LAKESIDE", "Invoice 2024-05-02", "TOTAL 312.00"})),
+        writeFile(dir, "taxi.jpg", test::encoded(test::drawReceipt({"HARBOR TAXI", "Fare 18.40", "TOTAL 18.40"}), "jpeg")),
+        writeFile(dir, "grocer.webp", test::encoded(test::drawReceipt({"GREEN GROCER", "Apples 4.10", "TOTAL 4.10"}), "webp")),
+    };
+    const test::ToolOutcome one = claimwrightRead(QStringList{"--readers", "1"} << files);
+    const test::ToolOutcome four = claimwrightRead(QStringList{"--readers", "4"} << files);
+    ASSERT_EQ(one.exitCode, 1) << one.err;
+    EXPECT_EQ(Json::parse(one.out)["added"], 5);
+    EXPECT_EQ(four.exitCode, one.exitCode);
+    EXPECT_EQ(withoutIds(four.out), withoutIds(one.out));
+    EXPECT_EQ(four.err, one.err);
+}
+
+// A picture that keeps OCR busy past the limit costs its own message, and the files after it
+// are read.
+TEST(ReadCommand, AFilePastTheTimeLimitGivesItsMessageAndTheNextIsRead) {
+    QTemporaryDir dir;
+    const QStringList files = {
+        writeFile(dir, "dense.jpg", test::encoded(test::denseWords(), "jpeg", 50)),
+        writeFile(dir, "bakery.png", test::encoded(test::drawReceipt({"CORNER BAKERY", "Date 2024-03-15", "TOTAL 6.25"}), "png")),
+    };
+    const test::ToolOutcome run = claimwrightRead(QStringList{"--readers", "1"} << files, {}, {"CW_READER_TIME_LIMIT_MS=5000"});
+    ASSERT_EQ(run.exitCode, 1) << run.err;
+    const Json out = Json::parse(run.out);
+    EXPECT_EQ(out["added"], 1);
+    EXPECT_EQ(out["problems"], "dense.jpg: This receipt took too long to read.");
+    EXPECT_EQ(out["report"]["items"][0]["vendor"], "CORNER BAKERY");
 }
 
 // Every hostile PDF costs its message; the others become lines; the process and its workers stay
@@ -137,7 +182,9 @@ TEST(ReadCommand, RefusesAPickAsTheDialogWould) {
     for (int i = 0; i < 31; ++i) thirtyOne << small;
     const QString fifo = dir.filePath("pipe.pdf");
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    const std::string Usage = "usage: claimwright read [--report REPORT.json] [--pictures DIR] [--memory FILE | --no-memory] FILE... | -\n";
+    const std::string Usage =
+        "usage: claimwright read [--report REPORT.json] [--pictures DIR] [--readers N] [--memory FILE | "
+        "--no-memory] FILE... | -\n";
     const struct {
         const char* what;
         QStringList arguments;
@@ -154,6 +201,9 @@ TEST(ReadCommand, RefusesAPickAsTheDialogWould) {
          "claimwright read: " + small.toStdString() + ": is not JSON (syntax error at byte 1)\n", 2},
         {"no file", {}, Usage, 2},
         {"standard input beside a file", {"-", small}, Usage, 2},
+        {"no readers", {"--readers", "0", small}, Usage, 2},
+        {"readers not a count", {"--readers", "two", small}, Usage, 2},
+        {"readers given twice", {"--readers", "2", "--readers", "2", small}, Usage, 2},
     };
     for (const auto& c : cases) {
         const test::ToolOutcome run = claimwrightRead(c.arguments);

@@ -16,13 +16,17 @@ struct ToolOutcome {
     std::string err;
 };
 
-// `input` is given on standard input. The tool's per-user data folder is one of the test
-// program's own, so what a person taught the reader on this machine never reaches a test.
-inline ToolOutcome runClaimwright(const QStringList& arguments, const QByteArray& input = {}) {
+// `input` is given on standard input; `variables` ("NAME=value") are added to the environment.
+// The tool's per-user data folder is one of the test program's own, so what a person taught the
+// reader on this machine never reaches a test.
+inline ToolOutcome runClaimwright(const QStringList& arguments, const QByteArray& input = {},
+                                  const QStringList& variables = {}) {
     static const QTemporaryDir dataHome;
+    QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome.path());
-    QProcess process;
+    for (const QString& variable : variables)
+        environment.insert(variable.section('=', 0, 0), variable.section('=', 1));
     process.setProcessEnvironment(environment);
     process.start(CW_CLAIMWRIGHT, arguments);
     process.write(input);

@@ -82,6 +82,17 @@ QImage drawReceipt(const std::vector<QString>& lines, int width) {
     return image;
 }
 
+QImage denseWords() {
+    std::vector<QString> text;
+    for (int line = 0; line < 73; ++line) {
+        QString words;
+        for (int i = 0; i < 9; ++i)
+            words += QStringLiteral("QUARTZ %1 LYNX %2 VEX ").arg(line * 9 + i).arg((line * 7 + i) % 100);
+        text.push_back(words);
+    }
+    return drawReceipt(text, 4200);
+}
+
 QByteArray encoded(const QImage& image, const char* format, int quality) {
     QByteArray bytes;
     QBuffer buffer(&bytes);

@@ -13,6 +13,10 @@ namespace cw::test {
 // Black text on white, one line under the other, in a size the OCR engine reads well.
 QImage drawReceipt(const std::vector<QString>& lines, int width = 900);
 
+// A page of 4200 × 4168 pixels full of words: many seconds of OCR where a receipt takes a
+// fraction of one.
+QImage denseWords();
+
 // "png", "jpeg" or "webp" through Qt's writers.
 QByteArray encoded(const QImage& image, const char* format, int quality = 92);
 

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Whole processes side by side, each the median of RUNS runs on the same files:
+#   - claimwright read of a batch with 1, 2, 4 and 8 readers against `tesseract --psm 6` on the
+#     same pictures, $(nproc) at a time (xargs -P), single-threaded, as the ratio of wall times;
+#   - claimwright read of one text-layer PDF against pdftotext on it.
+# Figures only: nothing here passes or fails on a time. Run it on a quiet machine.
+#   bench/read_vs_peers.sh CLAIMWRIGHT PICTURE_FOLDER PDF [RUNS]
+set -euo pipefail
+claimwright=$1
+pictures=$2
+pdf=$3
+runs=${4:-5}
+mapfile -t files < <(find "$pictures" -maxdepth 1 -type f \( -name '*.jpg' -o -name '*.png' \) | sort | head -n 30)
+
+# The median wall time of the command, in seconds.
+wall() {
+  local times=()
+  for ((i = 0; i < runs; i++)); do
+    local start end
+    start=$(date +%s.%N)
+    "$@" >/dev/null 2>&1 || true
+    end=$(date +%s.%N)
+    times+=("$(awk -v a="$start" -v b="$end" 'BEGIN {print b - a}')")
+  done
+  printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'
+}
+
+# With the engine's threads off as the readers have them: on a busy machine its threads spin
+# and the peer would be slower than it can be.
+tesseractParallel() { printf '%s\0' "${files[@]}" | OMP_THREAD_LIMIT=1 xargs -0 -P "$(nproc)" -I{} tesseract {} - --psm 6; }
+
+peer=$(wall tesseractParallel)
+echo "tesseract --psm 6, $(nproc) at a time, ${#files[@]} pictures: ${peer} s"
+for readers in 1 2 4 8; do
+  ours=$(wall "$claimwright" read --readers "$readers" "${files[@]}")
+  printf 'claimwright read --readers %s: %s s, %.2fx\n' "$readers" "$ours" "$(awk -v a="$ours" -v b="$peer" 'BEGIN {print a / b}')"
+done
+
+peer=$(wall pdftotext "$pdf" -)
+ours=$(wall "$claimwright" read "$pdf")
+printf 'one text-layer PDF: pdftotext %s s, claimwright read %s s, %.2fx\n' "$peer" "$ours" "$(awk -v a="$ours" -v b="$peer" 'BEGIN {print a / b}')"
