@@ -65,7 +65,7 @@ QCoro::Task<AddedReceipts> addReceipts(AppController<Report>& controller, std::v
     // A controller gone while a file is read takes no more: the batch ends at the next file.
     const auto alive = controller.alive();
     co_await controller.vendors.load();
-    if (!alive) co_return 0;
+    if (!alive) co_return AddedReceipts{};
     std::vector<std::string> problems;
     int added = 0;
     const ReceiptBatchTarget target{

@@ -50,7 +50,7 @@ ExpenseCard::ExpenseCard(ReportController& controller, QWidget* parent)
       showReceipt_(cardButton("image", textKey("Show receipt"))),
       remove_(cardButton("delete", textKey("Remove expense"))),
       warning_(new QLabel(translate("Please check: the receipt was hard to read."))),
-      markChecked_(new ActionButton(ActionButton::Kind::Outlined, textKey("Mark as checked"), "check"))),
+      markChecked_(new ActionButton(ActionButton::Kind::Outlined, textKey("Mark as checked"), "check")),
       duplicate_(new QLabel),
       vendorNote_(new QLabel(translate("Vendor from your earlier correction"))),
       date_(new DateField(textKey("Date"))),

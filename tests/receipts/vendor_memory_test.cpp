@@ -84,7 +84,7 @@ TEST(VendorMemory, TheWindowLearnsACorrectedVendorAndGivesItToTheNextReceipt) {
     AppController<Report> controller{reportSettings(), root.path().toStdString()};
     const std::vector<ReceiptFile> invoice{{"invoice.pdf", invoiceFrom("LAKESIDE CONSULTING GMBH")}};
 
-    ASSERT_EQ(QCoro::waitFor(addReceipts(controller, invoice)), 1);
+    ASSERT_EQ(QCoro::waitFor(addReceipts(controller, invoice)).added, 1);
     Expense& first = controller.report.items.back();
     EXPECT_EQ(first.vendor, "LAKESIDE CONSULTING GMBH");
     EXPECT_FALSE(controller.vendors.vendorFromMemory(first));
@@ -100,7 +100,7 @@ TEST(VendorMemory, TheWindowLearnsACorrectedVendorAndGivesItToTheNextReceipt) {
 
     // A later window on the same folder reads the memory from the device.
     AppController<Report> later{reportSettings(), root.path().toStdString()};
-    ASSERT_EQ(QCoro::waitFor(addReceipts(later, invoice)), 1);
+    ASSERT_EQ(QCoro::waitFor(addReceipts(later, invoice)).added, 1);
     const Expense& second = later.report.items.back();
     EXPECT_EQ(second.vendor, "Lakeside Consulting");
     EXPECT_EQ(second.category, "Professional services");
@@ -116,7 +116,7 @@ TEST(VendorMemory, ADamagedMemoryIsSetAsideAndReadingGoesOn) {
     writeBytes(QDir(folder).filePath("vendors.json"), "{\"vendors\": [cut short");
     AppController<Report> controller{reportSettings(), root.path().toStdString()};
 
-    ASSERT_EQ(QCoro::waitFor(addReceipts(controller, {{"invoice.pdf", invoiceFrom("Lakeside")}})), 1);
+    ASSERT_EQ(QCoro::waitFor(addReceipts(controller, {{"invoice.pdf", invoiceFrom("Lakeside")}})).added, 1);
     EXPECT_EQ(controller.report.items.back().vendor, "Lakeside");
     const QStringList setAside = QDir(folder).entryList({"vendors-unreadable-*.json"}, QDir::Files);
     ASSERT_EQ(setAside.size(), 1);

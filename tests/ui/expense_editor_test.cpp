@@ -127,10 +127,10 @@ TEST_F(CardTest, ReadReceiptsBecomeCardsThatWarnShowTheirPicturesAndGoWithTheirP
 // warning answered by "Mark as checked".
 TEST_F(CardTest, CardsMarkADuplicateAndARememberedVendorAndAnswerTheWarningWhenChecked) {
     const QByteArray invoice = test::textPdf({"LAKESIDE CONSULTING GMBH", "Invoice date 2024-05-02", "Total EUR 80.00"});
-    ASSERT_EQ(QCoro::waitFor(addReceipts(controller, {{"invoice.pdf", invoice}})), 1);
+    ASSERT_EQ(QCoro::waitFor(addReceipts(controller, {{"invoice.pdf", invoice}})).added, 1);
     controller.report.items[0].vendor = "Lakeside Consulting";
     QCoro::waitFor(controller.saveDraft());
-    ASSERT_EQ(QCoro::waitFor(addReceipts(controller, {{"again.pdf", invoice}})), 1);
+    ASSERT_EQ(QCoro::waitFor(addReceipts(controller, {{"again.pdf", invoice}})).added, 1);
     settle();
 
     const QString Duplicate = "Possible duplicate of expense 1";
@@ -150,7 +150,7 @@ TEST_F(CardTest, CardsMarkADuplicateAndARememberedVendorAndAnswerTheWarningWhenC
 
     // Another file with the same date, amount and currency is marked too, until its values differ.
     const QByteArray other = test::textPdf({"Harbour Hotel", "Invoice date 2024-05-02", "Total EUR 80.00"});
-    ASSERT_EQ(QCoro::waitFor(addReceipts(controller, {{"hotel.pdf", other}})), 1);
+    ASSERT_EQ(QCoro::waitFor(addReceipts(controller, {{"hotel.pdf", other}})).added, 1);
     settle();
     ASSERT_EQ(cards(*editor).size(), 3u);
     EXPECT_TRUE(showsText(*cards(*editor)[2], Duplicate));
