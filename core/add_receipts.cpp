@@ -1,6 +1,7 @@
 #include "add_receipts.h"
 
 #include "app_log.h"
+#include "batch_progress.h"
 #include "text_key.h"
 
 #include <exception>
@@ -50,6 +51,7 @@ QCoro::Task<int> addReceipts(AppController<Report>& controller, std::vector<Rece
     co_await controller.vendors.load();
     if (!alive) co_return 0;
     std::vector<std::string> problems;
+    BatchProgress progress;
     int added = 0;
     const ReceiptBatchTarget target{
         [&controller, alive] { return alive ? roomForExpenses(controller.report) : 0; },
@@ -61,8 +63,8 @@ QCoro::Task<int> addReceipts(AppController<Report>& controller, std::vector<Rece
             ++added;
         },
         [&problems](std::string problem) { problems.push_back(std::move(problem)); },
-        [&controller, alive](const std::string& text) {
-            if (alive) controller.setProgress(text);
+        [&controller, &progress, alive](const std::string& step) {
+            if (alive) controller.setProgress(progress.line(step));
         },
     };
     std::exception_ptr failure;

@@ -12,6 +12,8 @@ inline const QKeySequence SavedReportsKey{QStringLiteral("Ctrl+O")};
 inline const QKeySequence ExportPdfKey{QStringLiteral("Ctrl+E")};
 inline const QKeySequence ExportCsvKey{QStringLiteral("Ctrl+Shift+E")};
 inline const QKeySequence AddReceiptsKey{QStringLiteral("Ctrl+R")};
+// In a date field: opens its calendar.
+inline const QKeySequence PickDateKey{QStringLiteral("Alt+Down")};
 
 // "Save (Ctrl+S)": a control's label with its key, as its tooltip and accessible name show it.
 inline QString withShortcut(const QString& label, const QKeySequence& key) {

@@ -47,6 +47,8 @@ TEST(TextFit, NoTextIsCutInAnyLanguage) {
             QTest::qWait(20);
             // A focused button draws a wider border than its layout measured it with.
             if (auto* focused = QApplication::focusWidget()) focused->clearFocus();
+            // A text changed at the end of the wait (the state of saving) is laid out before it is measured.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             const auto where = language.code.toStdString() + " at " + std::to_string(width) + ": ";
             EXPECT_EQ(root.width(), width) << where;
             for (const auto* label : root.findChildren<QLabel*>()) {
