@@ -222,7 +222,9 @@ void ExpenseCard::editText(std::string Expense::*member, const std::string& text
 void ExpenseCard::showReceipt() {
     const auto found = controller_.receiptPictures.find(expenseId_);
     if (found == controller_.receiptPictures.end()) return;
-    auto* viewer = new ReceiptViewer(found->second, this);
+    if (showReceiptBeside && showReceiptBeside(expenseId_)) return;
+    const Expense* line = expense();
+    auto* viewer = new ReceiptViewer(found->second, line ? QString::fromStdString(line->receipt) : QString(), this);
     viewer->setAttribute(Qt::WA_DeleteOnClose);
     viewer->open();
 }

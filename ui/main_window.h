@@ -20,6 +20,7 @@ namespace cw {
 class FileDialogs;
 class NoticeArea;
 class PreviewPane;
+class SidePane;
 class ReportEditor;
 class TopBar;
 
@@ -45,7 +46,8 @@ public:
 
     ReportEditor& editor() const { return *editor_; }
     // Present only in a wide window.
-    PreviewPane* previewPane() const { return previewPane_; }
+    PreviewPane* previewPane() const;
+    SidePane* sidePane() const { return sidePane_; }
     SavedReportsSheet* savedReportsSheet() const { return sheet_; }
 
 protected:
@@ -66,7 +68,7 @@ private:
     ReportEditor* editor_;
     QWidget* divider_;
     QHBoxLayout* body_;
-    PreviewPane* previewPane_ = nullptr;
+    SidePane* sidePane_ = nullptr;
     NoticeArea* notices_;
     QPointer<SavedReportsSheet> sheet_;
     bool wide_ = false;

@@ -352,7 +352,7 @@ TEST(ReceiptViewer, ZoomsFromFittedAndClosesOnEscapeOrAClickOutside) {
     window.show();
     const QByteArray picture = test::encoded(test::drawReceipt({"CORNER BAKERY", "TOTAL 6.25"}, 600), "jpeg");
 
-    auto* viewer = new ReceiptViewer(picture, &window);
+    auto* viewer = new ReceiptViewer(picture, "bakery.jpg", &window);
     viewer->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<ReceiptViewer> alive(viewer);
     viewer->open();
@@ -378,7 +378,7 @@ TEST(ReceiptViewer, ZoomsFromFittedAndClosesOnEscapeOrAClickOutside) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull());
 
-    viewer = new ReceiptViewer(picture, &window);
+    viewer = new ReceiptViewer(picture, "bakery.jpg", &window);
     viewer->setAttribute(Qt::WA_DeleteOnClose);
     alive = viewer;
     viewer->open();

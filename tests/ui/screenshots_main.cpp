@@ -8,12 +8,17 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
+#include <QPainter>
+#include <QScrollArea>
 #include <QTest>
 
 #include <qcoro/qcorotask.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -24,7 +29,32 @@ struct Shot {
     int width;
     bool savedReports = false;  // saved first, then the sheet opened over the window
     bool problem = false;       // a text that is not a number, and a failed export check
+    bool receipt = false;       // a receipt photo opened with the program, beside its card
+    bool typedDate = false;     // a date typed as no date reads
 };
+
+// A photo of a shop receipt as the program is opened with it.
+QString receiptPhoto(const QString& folder) {
+    QImage photo(900, 1400, QImage::Format_RGB32);
+    photo.fill(QColor("#e9e4da"));
+    QPainter painter(&photo);
+    painter.fillRect(QRect(120, 60, 660, 1280), Qt::white);
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPixelSize(34);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    const char* lines[] = {"CORNER BAKERY", "12 Harbour Street", "", "Date 2026-03-15", "", "Sourdough    4.20",
+                           "Coffee       3.50", "Croissant    2.10", "", "TOTAL        9.80", "", "Thank you!"};
+    int y = 160;
+    for (const char* line : lines) {
+        painter.drawText(180, y, QString::fromLatin1(line));
+        y += 70;
+    }
+    painter.end();
+    const QString path = folder + "/corner-bakery.png";
+    photo.save(path);
+    return path;
+}
 
 void press(const QWidget& root, const QString& namePrefix) {
     for (auto* button : root.findChildren<QAbstractButton*>())
@@ -35,7 +65,9 @@ void take(const Shot& shot, const QString& folder) {
     qputenv("CW_COLOR_SCHEME", shot.scheme);
     QCoro::waitFor(cw::applyLanguage(shot.language));
     cw::PluginRegistry plugins;
-    cw::AppRoot root(plugins);
+    std::vector<std::string> opened;
+    if (shot.receipt) opened.push_back(receiptPhoto(folder).toStdString());
+    cw::AppRoot root(plugins, opened);
     root.resize(shot.width, 720);
     root.show();
     if (!QTest::qWaitForWindowExposed(&root)) std::fprintf(stderr, "%s: the window was never shown\n", shot.name);
@@ -57,6 +89,19 @@ void take(const Shot& shot, const QString& folder) {
         type("Amount", "12.5.3");
         type("of which tax", "700");
         press(root, "Save PDF report");
+        QTest::qWait(300);
+    }
+    if (shot.receipt) QTest::qWait(8000);  // read with OCR; the batch ends in its card
+    if (shot.typedDate) {
+        for (auto* edit : root.findChildren<QLineEdit*>()) {
+            if (edit->accessibleName() != "Date") continue;
+            if (auto* scroll = root.findChild<QScrollArea*>()) scroll->ensureWidgetVisible(edit, 0, 200);
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, "31.2.");
+            QTest::keyClick(edit, Qt::Key_Return);
+            break;
+        }
         QTest::qWait(300);
     }
     if (shot.savedReports) {
@@ -83,6 +128,10 @@ int main(int argc, char** argv) {
         {"light-narrow", "light", "en", 900}, {"dark-narrow", "dark", "en", 900},
         {"rtl-wide", "light", "ar", 1280}, {"light-saved-reports", "light", "en", 1280, true},
         {"light-problem", "light", "en", 1280, false, true}, {"dark-problem", "dark", "en", 1280, false, true},
+        {"light-receipt", "light", "en", 1280, false, false, true}, {"dark-receipt", "dark", "en", 1280, false, false, true},
+        {"rtl-receipt", "light", "ar", 1280, false, false, true},
+        {"light-typed-date", "light", "en", 1280, false, false, false, true},
+        {"dark-typed-date", "dark", "de", 1280, false, false, false, true},
     };
     for (const auto& shot : shots) take(shot, QString::fromLocal8Bit(argv[1]));
     // Every language, light and wide, and once more just below the wide layout: to look for

@@ -39,6 +39,7 @@ TEST(TextFit, NoTextIsCutInAnyLanguage) {
     AppRoot root(plugins);
     root.show();
     root.findChild<QAbstractButton*>("textButton")->click();  // the sample report
+    QTest::qWait(1500);  // its draft written: the state of saving shows its time
     for (const LanguageOption& language : languageOptions()) {
         QCoro::waitFor(applyLanguage(language.code));
         for (const int width : {1280, 979}) {
