@@ -91,7 +91,12 @@ void take(const Shot& shot, const QString& folder) {
         press(root, "Save PDF report");
         QTest::qWait(300);
     }
-    if (shot.receipt) QTest::qWait(8000);  // read with OCR; the batch ends in its card
+    if (shot.receipt) {
+        QTest::qWait(8000);  // read with OCR; the batch ends in its card
+        // The focus follows only in an active window, which a bare X server may not give.
+        press(root, "Show receipt");
+        QTest::qWait(300);
+    }
     if (shot.typedDate) {
         for (auto* edit : root.findChildren<QLineEdit*>()) {
             if (edit->accessibleName() != "Date") continue;
