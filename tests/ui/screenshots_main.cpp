@@ -5,6 +5,7 @@
 #include "app_root.h"
 #include "asset_bundle.h"
 #include "languages.h"
+#include "string_table.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -94,12 +95,12 @@ void take(const Shot& shot, const QString& folder) {
     if (shot.receipt) {
         QTest::qWait(8000);  // read with OCR; the batch ends in its card
         // The focus follows only in an active window, which a bare X server may not give.
-        press(root, "Show receipt");
+        press(root, cw::translate("Show receipt"));
         QTest::qWait(300);
     }
     if (shot.typedDate) {
         for (auto* edit : root.findChildren<QLineEdit*>()) {
-            if (edit->accessibleName() != "Date") continue;
+            if (edit->accessibleName() != cw::translate("Date")) continue;
             if (auto* scroll = root.findChild<QScrollArea*>()) scroll->ensureWidgetVisible(edit, 0, 200);
             edit->setFocus();
             edit->selectAll();
