@@ -97,7 +97,15 @@ TEST(SystemFileDialogs, SavingAddsTheExtensionAsksBeforeReplacingAndKeepsTheWork
 // desktop names them, else the home folder), and each after that in the folder last chosen in it.
 TEST(SystemFileDialogs, DialogsStartInPicturesAndDocumentsThenWhereThePersonWasLast) {
     QTemporaryDir home;
-    const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+    // The person's folders, for this test only, whatever way it ends.
+    struct Environment {
+        QByteArray home = qgetenv("HOME"), config = qgetenv("XDG_CONFIG_HOME");
+        ~Environment() {
+            qputenv("HOME", home);
+            if (config.isEmpty()) qunsetenv("XDG_CONFIG_HOME");
+            else qputenv("XDG_CONFIG_HOME", config);
+        }
+    } restored;
     qputenv("HOME", QFile::encodeName(home.path()));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath("config")));
     const QString workingFolder = QDir::currentPath();
@@ -144,10 +152,6 @@ TEST(SystemFileDialogs, DialogsStartInPicturesAndDocumentsThenWhereThePersonWasL
     openDialog()->reject();
     EXPECT_FALSE(QCoro::waitFor(std::move(savingAgain)));
     EXPECT_EQ(QDir::currentPath(), workingFolder);
-
-    qputenv("HOME", oldHome);
-    if (oldConfig.isEmpty()) qunsetenv("XDG_CONFIG_HOME");
-    else qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
 }  // namespace
