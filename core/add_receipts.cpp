@@ -3,6 +3,7 @@
 #include "app_log.h"
 #include "reader_pool.h"
 #include "string_table.h"
+#include "batch_progress.h"
 #include "text_key.h"
 
 #include <exception>
@@ -67,6 +68,7 @@ QCoro::Task<AddedReceipts> addReceipts(AppController<Report>& controller, std::v
     co_await controller.vendors.load();
     if (!alive) co_return AddedReceipts{};
     std::vector<std::string> problems;
+    BatchProgress progress;
     int added = 0;
     const ReceiptBatchTarget target{
         [&controller, alive] { return alive ? roomForExpenses(controller.report) : 0; },
@@ -78,8 +80,8 @@ QCoro::Task<AddedReceipts> addReceipts(AppController<Report>& controller, std::v
             ++added;
         },
         [&problems, &names](std::string problem) { problems.push_back(translatedProblem(problem, names)); },
-        [&controller, alive](const std::string& text) {
-            if (alive) controller.setProgress(text);
+        [&controller, &progress, alive](const std::string& step) {
+            if (alive) controller.setProgress(progress.line(step));
         },
         stop,
     };

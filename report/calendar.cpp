@@ -1,6 +1,7 @@
 #include "calendar.h"
 
 #include <array>
+#include <cctype>
 #include <ctime>
 
 namespace cw {
@@ -64,6 +65,42 @@ std::string displayDate(std::string_view text) {
     if (!date) return "-";
     return std::string(MonthAbbreviations[date->month - 1]) + " " + padded(date->day, 2) + ", " +
            std::to_string(date->year);
+}
+
+std::optional<CalendarDate> parseDisplayDate(std::string_view text) {
+    std::size_t i = 0;
+    const auto spaces = [&] {
+        std::size_t from = i;
+        while (i < text.size() && text[i] == ' ') ++i;
+        return i - from;
+    };
+    const auto number = [&](std::size_t least, std::size_t most) {
+        std::size_t from = i;
+        int value = 0;
+        while (i < text.size() && isDigit(text[i]) && i - from < most) value = value * 10 + (text[i++] - '0');
+        return i - from >= least && (i == text.size() || !isDigit(text[i])) ? value : -1;
+    };
+    spaces();
+    if (text.size() < i + 3) return std::nullopt;
+    int month = 0;
+    for (std::size_t m = 0; m < MonthAbbreviations.size() && month == 0; ++m) {
+        const std::string_view name = MonthAbbreviations[m];
+        bool same = true;
+        for (std::size_t k = 0; k < 3; ++k) same = same && std::tolower(static_cast<unsigned char>(text[i + k])) ==
+                                                               std::tolower(static_cast<unsigned char>(name[k]));
+        if (same) month = int(m) + 1;
+    }
+    if (month == 0) return std::nullopt;
+    i += 3;
+    if (spaces() == 0) return std::nullopt;
+    const int day = number(1, 2);
+    const bool comma = i < text.size() && text[i] == ',';
+    if (comma) ++i;
+    if (spaces() == 0 && !comma) return std::nullopt;
+    const int year = number(4, 4);
+    spaces();
+    if (day < 0 || year < 0 || i != text.size() || !isCalendarDate(year, month, day)) return std::nullopt;
+    return CalendarDate{year, month, day};
 }
 
 std::string today() {

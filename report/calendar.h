@@ -35,6 +35,10 @@ std::optional<CalendarDate> parseIsoDate(std::string_view text);
 std::string isoDate(const CalendarDate& date);
 // "Nov 02, 2026", or "-" for a text that is not a date.
 std::string displayDate(std::string_view text);
+// The shown form read back, so a person can change a digit of what the editor shows: the month's
+// abbreviation in any case, the day in one or two digits, an optional comma, the year in four
+// digits. Only a date that exists; none for any other text.
+std::optional<CalendarDate> parseDisplayDate(std::string_view text);
 // The current local date as YYYY-MM-DD.
 std::string today();
 

@@ -1,27 +1,26 @@
 #include "date_field.h"
 
-#include "action_button.h"
-#include "icons.h"
 #include "calendar.h"
+#include "icons.h"
+#include "languages.h"
+#include "shortcuts.h"
 #include "string_table.h"
+#include "text_key.h"
 #include "theme.h"
+#include "typed_date.h"
 
 #include <QCalendarWidget>
 #include <QDate>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QPushButton>
 #include <QTextCharFormat>
+#include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace cw {
 namespace {
-
-QString shownDate(const std::string& isoText) {
-    // "Choose" is not translated, like the dates themselves.
-    if (isoText.empty()) return QStringLiteral("Choose");
-    return QString::fromStdString(displayDate(isoText));
-}
 
 QDate startingDay(const std::string& isoText) {
     if (const auto date = parseIsoDate(isoText)) return QDate(date->year, date->month, date->day);
@@ -48,51 +47,122 @@ void dressInPalette(QCalendarWidget& calendar) {
         }
     }
 }
+QLocale interfaceLocale() { return QLocale(currentLanguage().code()); }
 
 }  // namespace
 
 DateField::DateField(const QString& label, QWidget* parent)
-    : QWidget(parent), button_(new ActionButton(ActionButton::Kind::Field, label, "calendar_month")) {
+    : QWidget(parent), edit_(new QLineEdit),
+      button_(iconButton("calendar_month", textKey("Pick a date"), currentThemePalette().mutedText)),
+      notADate_(new QLabel) {
     auto* caption = new QLabel(translate(label));
     caption->setObjectName("fieldLabel");
-    caption->setBuddy(button_);
-    button_->setShownText(shownDate(value_));
+    caption->setBuddy(edit_);
+    edit_->setAccessibleName(translate(label));
+    // "Choose" is not translated, like the dates themselves.
+    edit_->setPlaceholderText(QStringLiteral("Choose"));
+    edit_->installEventFilter(this);
+    button_->setObjectName("dateButton");
+    button_->setAutoRaise(false);
+    // Not a stop of Tab, which goes from the date on to the next field; the keys open it from the
+    // field.
+    button_->setFocusPolicy(Qt::NoFocus);
+    button_->setToolTip(withShortcut(button_->toolTip(), PickDateKey));
+    notADate_->setObjectName("fieldError");
+    notADate_->setWordWrap(true);
+    notADate_->hide();
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(4);
+    row->addWidget(edit_, 1);
+    row->addWidget(button_);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(LabelGap);
     layout->addWidget(caption, 0, Qt::AlignLeading);  // at the reading start, whatever its text
-    layout->addWidget(button_);
-    connect(button_, &QPushButton::clicked, this, &DateField::openCalendar);
+    layout->addLayout(row);
+    layout->addWidget(notADate_);
+    // Beside a field that shows a message, the field stays level with it, at the top.
+    layout->addStretch();
+
+    connect(edit_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        edited_ = true;
+        // The message goes as soon as the text reads as a date; it comes back only when the
+        // person leaves the field, never while typing.
+        if (text.trimmed().isEmpty() || readTypedDate(text, interfaceLocale())) showNotADate(false);
+    });
+    connect(edit_, &QLineEdit::editingFinished, this, &DateField::finishTyping);
+    connect(button_, &QToolButton::clicked, this, &DateField::openCalendar);
 }
 
 void DateField::setValue(const std::string& isoText) {
     value_ = isoText;
-    const QString shown = shownDate(isoText);
-    button_->setShownText(shown);
-    button_->setAccessibleDescription(shown);
+    edited_ = false;
+    const QString shown = isoText.empty() ? QString() : QString::fromStdString(displayDate(isoText));
+    if (edit_->text() != shown) edit_->setText(shown);
+    showNotADate(false);
+}
+
+void DateField::finishTyping() {
+    if (!edited_) return;
+    const QString typed = edit_->text().trimmed();
+    if (typed.isEmpty()) {
+        edited_ = false;
+        if (onChosen) onChosen(std::string());
+        return;
+    }
+    const auto date = readTypedDate(typed, interfaceLocale());
+    showNotADate(!date);
+    if (!date) return;
+    edited_ = false;
+    if (onChosen) onChosen(isoDate(*date));
+}
+
+void DateField::showNotADate(bool shown) {
+    if (shown) {
+        const QDate day = QDate::currentDate();
+        const QString message = translate(
+            QStringLiteral("Not a date. Type it like {example} or {iso}."),
+            {{QStringLiteral("example"), interfaceLocale().toString(day, QLocale::ShortFormat)},
+             {QStringLiteral("iso"), QString::fromStdString(isoDate({day.year(), day.month(), day.day()}))}});
+        notADate_->setText(message);
+        edit_->setAccessibleDescription(message);
+    } else {
+        edit_->setAccessibleDescription(QString());
+    }
+    notADate_->setVisible(shown);
+}
+
+bool DateField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edit_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (QKeySequence(key->keyCombination()) == PickDateKey) {
+            openCalendar();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void DateField::openCalendar() {
     auto* calendar = new QCalendarWidget(button_);
     calendar->setWindowFlags(Qt::Popup);
     calendar->setAttribute(Qt::WA_DeleteOnClose);
-    // Its frame, as the menus have one: drawn by the stylesheet around the calendar's contents.
-    calendar->setAttribute(Qt::WA_StyledBackground);
-    calendar->setContentsMargins(1, 1, 1, 1);
-    calendar->setAccessibleName(button_->accessibleName());
+    calendar->setAccessibleName(edit_->accessibleName());
     calendar->setDateRange(QDate(FirstPickableYear, 1, 1), QDate(LastPickableYear, 1, 1));
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     dressInPalette(*calendar);
     calendar->setSelectedDate(startingDay(value_));
     const auto pick = [this, calendar](QDate day) {
         calendar->close();
-        if (onPicked) onPicked(isoDate({day.year(), day.month(), day.day()}));
+        edited_ = false;
+        if (onChosen) onChosen(isoDate({day.year(), day.month(), day.day()}));
     };
     connect(calendar, &QCalendarWidget::clicked, this, pick);
     connect(calendar, &QCalendarWidget::activated, this, pick);
     calendar->ensurePolished();  // sized with the stylesheet's type, so its last week shows
     calendar->adjustSize();
-    calendar->move(button_->mapToGlobal(QPoint(0, button_->height())));
+    calendar->move(edit_->mapToGlobal(QPoint(0, edit_->height())));
     calendar->show();
     calendar->setFocus();
     calendar_ = calendar;

@@ -111,6 +111,9 @@ ExpenseCard* ExpenseCardList::cardAt(int position) {
     auto& place = places_.at(static_cast<std::size_t>(position));
     if (place.card) return place.card;
     auto* card = new ExpenseCard(controller_);
+    card->showReceiptBeside = [this](const std::string& expenseId) {
+        return showReceiptBeside && showReceiptBeside(expenseId);
+    };
     card->bind(position);
     showMarks();
     // The card takes the blank's place in the form's tab order.

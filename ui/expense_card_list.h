@@ -37,6 +37,9 @@ public:
     // The card at a position, made now if it was not yet.
     ExpenseCard* cardAt(int position);
 
+    // Handed to every card's "Show receipt": shows the receipt beside the form when it can.
+    std::function<bool(const std::string& expenseId)> showReceiptBeside;
+
 private:
     struct Place {
         ExpenseCard* card = nullptr;

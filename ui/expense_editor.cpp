@@ -108,11 +108,11 @@ ExpenseCard::ExpenseCard(ReportController& controller, QWidget* parent)
     amount_->onEdited = [this](const std::string& text) { editText(&Expense::amount, text); };
     tax_->onEdited = [this](const std::string& text) { editText(&Expense::tax, text); };
     note_->onEdited = [this](const std::string& text) { editText(&Expense::note, text); };
-    // Picking the date is the one edit that answers the review warning.
-    date_->onPicked = [this](const std::string& day) {
+    // Giving the date, picked or typed, answers the review warning; emptying it does not.
+    date_->onChosen = [this](const std::string& day) {
         if (auto* line = expense()) {
             line->date = day;
-            line->needsReview = false;
+            if (!day.empty()) line->needsReview = false;
             controller_.markChanged();
         }
     };
@@ -177,7 +177,7 @@ void ExpenseCard::showMarks(std::optional<std::size_t> duplicateOf) {
 }
 
 QList<QWidget*> ExpenseCard::focusOrder() const {
-    return {showReceipt_,    remove_,           markChecked_,    date_->button(), vendor_->edit(),
+    return {showReceipt_,    remove_,           markChecked_,    date_->edit(),   vendor_->edit(),
             category_->combo(), currency_->combo(), amount_->edit(), tax_->edit(),    note_->edit()};
 }
 
@@ -196,7 +196,7 @@ void ExpenseCard::showRate() {
 
 QWidget* ExpenseCard::problemControl(ProblemPlace::Field field) const {
     switch (field) {
-        case ProblemPlace::Field::ExpenseDate: return date_->button();
+        case ProblemPlace::Field::ExpenseDate: return date_->edit();
         case ProblemPlace::Field::ExpenseTax: return tax_->edit();
         default: return amount_->edit();
     }
@@ -222,7 +222,9 @@ void ExpenseCard::editText(std::string Expense::*member, const std::string& text
 void ExpenseCard::showReceipt() {
     const auto found = controller_.receiptPictures.find(expenseId_);
     if (found == controller_.receiptPictures.end()) return;
-    auto* viewer = new ReceiptViewer(found->second, this);
+    if (showReceiptBeside && showReceiptBeside(expenseId_)) return;
+    const Expense* line = expense();
+    auto* viewer = new ReceiptViewer(found->second, line ? QString::fromStdString(line->receipt) : QString(), this);
     viewer->setAttribute(Qt::WA_DeleteOnClose);
     viewer->open();
 }

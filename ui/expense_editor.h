@@ -10,6 +10,7 @@
 #include <QFrame>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -39,6 +40,10 @@ public:
     // The marks worked out from the report as it stands: the earlier line this one may duplicate,
     // and whether its vendor came from an earlier correction. Shown after every edit.
     void showMarks(std::optional<std::size_t> duplicateOf);
+
+    // "Show receipt" asks this first: true when the receipt was shown beside the form, else it
+    // opens over the window.
+    std::function<bool(const std::string& expenseId)> showReceiptBeside;
 
     // The fields in form order, for the editor's tab order.
     QList<QWidget*> focusOrder() const;

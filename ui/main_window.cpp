@@ -5,7 +5,9 @@
 #include "intake.h"
 #include "language_menu.h"
 #include "notice_area.h"
+#include "expense_card_list.h"
 #include "preview_pane.h"
+#include "side_pane.h"
 #include "report_editor.h"
 #include "saved_reports_sheet.h"
 #include "save_state.h"
@@ -120,6 +122,8 @@ MainWindow::MainWindow(ReportController& controller, const PluginRegistry& plugi
 
 MainWindow::~MainWindow() { controller_.removeListener(listener_); }
 
+PreviewPane* MainWindow::previewPane() const { return sidePane_ ? &sidePane_->preview() : nullptr; }
+
 void MainWindow::showNotice(const std::string& text) { notices_->showNotice(text); }
 
 void MainWindow::saveOnDevice() {
@@ -171,20 +175,24 @@ int MainWindow::editorWidth() const {
 }
 
 void MainWindow::setWide(bool wide) {
-    if (wide == wide_ && wide == (previewPane_ != nullptr)) return;
+    if (wide == wide_ && wide == (sidePane_ != nullptr)) return;
     wide_ = wide;
     topBar_->setWide(wide);
     divider_->setVisible(wide);
     if (wide) {
         editor_->setFixedWidth(editorWidth());
-        previewPane_ = new PreviewPane(controller_, [this] { editor_->exportPdf(); });
-        body_->addWidget(previewPane_, 1);
+        sidePane_ = new SidePane(controller_, [this] { editor_->exportPdf(); });
+        body_->addWidget(sidePane_, 1);
     } else {
         editor_->setMinimumWidth(0);
         editor_->setMaximumWidth(QWIDGETSIZE_MAX);
-        delete previewPane_;
-        previewPane_ = nullptr;
+        delete sidePane_;
+        sidePane_ = nullptr;
     }
+    // In a narrow window the receipt opens over it.
+    editor_->cards()->showReceiptBeside = [this](const std::string& expenseId) {
+        return sidePane_ && sidePane_->showReceipt(expenseId);
+    };
 }
 
 bool MainWindow::showsDropHighlight() const { return dropHighlight_->isVisible(); }

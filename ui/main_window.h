@@ -21,6 +21,7 @@ namespace cw {
 class FileDialogs;
 class NoticeArea;
 class PreviewPane;
+class SidePane;
 class ReportEditor;
 class TopBar;
 
@@ -55,7 +56,8 @@ public:
 
     ReportEditor& editor() const { return *editor_; }
     // Present only in a wide window.
-    PreviewPane* previewPane() const { return previewPane_; }
+    PreviewPane* previewPane() const;
+    SidePane* sidePane() const { return sidePane_; }
     SavedReportsSheet* savedReportsSheet() const { return sheet_; }
 
 protected:
@@ -81,7 +83,7 @@ private:
     ReportEditor* editor_;
     QWidget* divider_;
     QHBoxLayout* body_;
-    PreviewPane* previewPane_ = nullptr;
+    SidePane* sidePane_ = nullptr;
     NoticeArea* notices_;
     // Shown over the window while receipt files are dragged over it.
     QWidget* dropHighlight_;

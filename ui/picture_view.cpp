@@ -2,6 +2,7 @@
 
 #include <QGestureEvent>
 #include <QGraphicsPixmapItem>
+#include <QKeyEvent>
 #include <QNativeGestureEvent>
 #include <QPinchGesture>
 #include <QWheelEvent>
@@ -11,8 +12,8 @@
 
 namespace cw {
 
-PictureView::PictureView(const QImage& picture, double maxZoom, QWidget* parent)
-    : QGraphicsView(parent), maxZoom_(maxZoom) {
+PictureView::PictureView(const QImage& picture, double maxZoom, WheelZoom wheel, QWidget* parent)
+    : QGraphicsView(parent), maxZoom_(maxZoom), wheel_(wheel) {
     setScene(new QGraphicsScene(this));
     item_ = scene()->addPixmap(QPixmap::fromImage(picture));
     item_->setTransformationMode(Qt::SmoothTransformation);
@@ -21,6 +22,12 @@ PictureView::PictureView(const QImage& picture, double maxZoom, QWidget* parent)
     setRenderHint(QPainter::SmoothPixmapTransform);
     setAlignment(Qt::AlignCenter);
     viewport()->grabGesture(Qt::PinchGesture);
+}
+
+void PictureView::setPicture(const QImage& picture) {
+    item_->setPixmap(QPixmap::fromImage(picture));
+    scene()->setSceneRect(item_->boundingRect());
+    fit();
 }
 
 double PictureView::fittedScale() const {
@@ -48,12 +55,33 @@ void PictureView::fit() {
 }
 
 void PictureView::wheelEvent(QWheelEvent* event) {
+    if (wheel_ == WheelZoom::WithCtrl && !(event->modifiers() & Qt::ControlModifier)) {
+        QGraphicsView::wheelEvent(event);
+        return;
+    }
     const double steps = event->angleDelta().y() / 120.0;
     if (steps == 0) return;
     setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
     zoomBy(std::pow(1.25, steps));
     setTransformationAnchor(QGraphicsView::AnchorViewCenter);
     event->accept();
+}
+
+void PictureView::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        zoomBy(1.25);
+        return;
+    case Qt::Key_Minus:
+        zoomBy(1 / 1.25);
+        return;
+    case Qt::Key_0:
+        fit();
+        return;
+    default:
+        QGraphicsView::keyPressEvent(event);
+    }
 }
 
 bool PictureView::viewportEvent(QEvent* event) {

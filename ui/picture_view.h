@@ -1,5 +1,5 @@
-// A picture fitted into the view at first, zoomed between its fitted size and MaxZoom times that,
-// and moved by dragging.
+// A picture fitted into the view at first, zoomed between its fitted size and MaxZoom times that
+// (the wheel, a pinch, and with the focus the keys +, − and 0 for fitted), and moved by dragging.
 #pragma once
 
 #include <QGraphicsView>
@@ -13,7 +13,15 @@ class PictureView : public QGraphicsView {
     Q_OBJECT
 
 public:
-    PictureView(const QImage& picture, double maxZoom, QWidget* parent = nullptr);
+    // Where the view lies beside fields, the plain wheel scrolls the picture and only Ctrl with
+    // the wheel zooms.
+    enum class WheelZoom { Always, WithCtrl };
+
+    PictureView(const QImage& picture, double maxZoom, WheelZoom wheel = WheelZoom::Always,
+                QWidget* parent = nullptr);
+
+    // Shows another picture, fitted.
+    void setPicture(const QImage& picture);
 
     double zoom() const { return zoom_; }
     // Multiplies the enlargement, kept between fitted and the largest; the point under the mouse
@@ -23,6 +31,7 @@ public:
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -32,6 +41,7 @@ private:
 
     QGraphicsPixmapItem* item_;
     double maxZoom_;
+    WheelZoom wheel_;
     double zoom_ = 1.0;
 };
 

@@ -1,5 +1,6 @@
 #include "receipt_viewer.h"
 
+#include "fitted_labels.h"
 #include "icons.h"
 #include "picture_view.h"
 #include "string_table.h"
@@ -8,14 +9,13 @@
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace cw {
 
-ReceiptViewer::ReceiptViewer(const QByteArray& picture, QWidget* parent)
+ReceiptViewer::ReceiptViewer(const QByteArray& picture, const QString& fileName, QWidget* parent)
     // A popup: it takes all input while open and closes on a click anywhere outside it.
     : QDialog(parent, Qt::Popup), view_(new PictureView(QImage::fromData(picture), MaxReceiptZoom)) {
     setObjectName("receiptViewer");
@@ -32,8 +32,10 @@ ReceiptViewer::ReceiptViewer(const QByteArray& picture, QWidget* parent)
     connect(zoomIn, &QToolButton::clicked, this, [this] { view_->zoomBy(1.25); });
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
 
+    auto* name = new ElidedLabel(fileName, 1);
+    name->setObjectName("receiptName");
     auto* bar = new QHBoxLayout;
-    bar->addStretch();
+    bar->addWidget(name, 1);
     bar->addWidget(zoomOut);
     bar->addWidget(zoomIn);
     bar->addWidget(close);
@@ -52,22 +54,5 @@ ReceiptViewer::ReceiptViewer(const QByteArray& picture, QWidget* parent)
 }
 
 double ReceiptViewer::zoom() const { return view_->zoom(); }
-
-void ReceiptViewer::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-    case Qt::Key_Plus:
-    case Qt::Key_Equal:
-        view_->zoomBy(1.25);
-        return;
-    case Qt::Key_Minus:
-        view_->zoomBy(1 / 1.25);
-        return;
-    case Qt::Key_0:
-        view_->fit();
-        return;
-    default:
-        QDialog::keyPressEvent(event);  // Escape closes
-    }
-}
 
 }  // namespace cw

@@ -1,6 +1,6 @@
-// The stored picture of a receipt in a modal window over the editor. It opens fitted; the wheel,
-// a pinch, the zoom buttons and the keys +, − and 0 (back to fitted) zoom it, dragging moves it.
-// A click outside the window or Escape closes it.
+// The stored picture of a receipt in a modal window over the editor, named by its file. It opens
+// fitted; the wheel, a pinch, the zoom buttons and the keys +, − and 0 (back to fitted) zoom it,
+// dragging moves it. A click outside the window or Escape closes it.
 #pragma once
 
 #include <QByteArray>
@@ -19,14 +19,11 @@ class ReceiptViewer : public QDialog {
     Q_OBJECT
 
 public:
-    ReceiptViewer(const QByteArray& picture, QWidget* parent);
+    ReceiptViewer(const QByteArray& picture, const QString& fileName, QWidget* parent);
 
     // Enlargement over the fitted size: 1 when fitted.
     double zoom() const;
     PictureView* view() const { return view_; }
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     PictureView* view_;

@@ -293,7 +293,7 @@ TextField* ReportEditor::boundField(const QString& label, int maxLength, std::st
 
 DateField* ReportEditor::boundDate(const QString& label, std::string Report::*member) {
     auto* field = new DateField(label);
-    field->onPicked = [this, field, member](const std::string& day) {
+    field->onChosen = [this, field, member](const std::string& day) {
         controller_.report.*member = day;
         // A period day is saved like typed text: the revision stays, so the field shows it itself.
         field->setValue(day);
@@ -350,6 +350,23 @@ void ReportEditor::redraw() {
     outline_.follow(report, controller_.revision);
 
     if (structureChanged) updateTabOrder();
+
+    // A batch that added lines ends on the first of them, ready to be checked.
+    if (busy && !wasBusy_) linesBeforeBusy_ = report.items.size();
+    if (!busy && wasBusy_ && report.items.size() > linesBeforeBusy_) focusCard(int(linesBeforeBusy_));
+    wasBusy_ = busy;
+}
+
+void ReportEditor::focusCard(int position) {
+    ExpenseCard* card = cards_->cardAt(position);
+    QWidget* first = nullptr;
+    for (auto* control : card->focusOrder()) {
+        if (!first && control->isVisibleTo(card)) first = control;
+    }
+    // The card made just now is laid out before the view scrolls to it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    scroll_->ensureWidgetVisible(card, 0, 16);
+    if (first) first->setFocus(Qt::OtherFocusReason);
 }
 
 void ReportEditor::refreshFields() {
@@ -488,6 +505,7 @@ void ReportEditor::exportCsv() {
 
 void ReportEditor::finishNumbers() {
     for (auto* field : findChildren<TextField*>()) field->finishNumber();
+    for (auto* field : findChildren<DateField*>()) field->finishTyping();
 }
 
 void ReportEditor::pointAtProblem() {
@@ -516,7 +534,7 @@ void ReportEditor::pointAtProblem() {
             // From first: the fields may have been made in either order.
             for (auto end : {&Report::periodFrom, &Report::periodTo}) {
                 for (const auto& [field, member] : dateFields_) {
-                    if (member == end) controls << field->button();
+                    if (member == end) controls << field->edit();
                 }
             }
             break;

@@ -15,6 +15,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cstddef>
+
 #include <functional>
 #include <map>
 #include <optional>
@@ -52,8 +54,8 @@ public:
     void addReceipts();
     void exportPdf();
     void exportCsv();
-    // Every number field the user left while typing takes the stored form of its number, so a
-    // save or an export reads what the user meant.
+    // Every number field the user left while typing takes the stored form of its number, and a
+    // date typed but not yet taken is taken, so a save or an export reads what the user meant.
     void finishNumbers();
 
     QScrollArea* scrollArea() const { return scroll_; }
@@ -72,6 +74,8 @@ private:
     void syncCategoryRows();
     // Tab follows the form's reading order, whatever order its widgets were made in.
     void updateTabOrder();
+    // Scrolls the card at the position into view and gives its first control the keyboard focus.
+    void focusCard(int position);
     // After a failed export check: scrolls to the field the problem names, outlines it and gives
     // it the keyboard focus.
     void pointAtProblem();
@@ -92,6 +96,10 @@ private:
     int listener_ = 0;
     int shownRevision_ = -1;
     std::optional<int> scrollTarget_;
+    // Whether the controller was busy at the last redraw, and how many lines the report had when
+    // it became busy: a receipt batch adds lines, an export none.
+    bool wasBusy_ = false;
+    std::size_t linesBeforeBusy_ = 0;
 
     QScrollArea* scroll_;
     QPointer<QWidget> watchedWindow_;

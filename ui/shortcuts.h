@@ -14,6 +14,8 @@ inline const QKeySequence ExportCsvKey{QStringLiteral("Ctrl+Shift+E")};
 inline const QKeySequence AddReceiptsKey{QStringLiteral("Ctrl+R")};
 // Takes back the latest one-click replacement or removal; text fields keep it for their own undo.
 inline const QKeySequence UndoKey{QStringLiteral("Ctrl+Z")};
+// In a date field: opens its calendar.
+inline const QKeySequence PickDateKey{QStringLiteral("Alt+Down")};
 
 // "Save (Ctrl+S)": a control's label with its key, as its tooltip and accessible name show it.
 inline QString withShortcut(const QString& label, const QKeySequence& key) {

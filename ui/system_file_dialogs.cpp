@@ -1,10 +1,12 @@
 #include "system_file_dialogs.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QCoro/QCoroSignal>
 
@@ -19,6 +21,15 @@ QString openFilter(const std::vector<std::string>& extensions) {
     for (const auto& extension : extensions)
         patterns << QStringLiteral("*.") + QString::fromStdString(extension);
     return QStringLiteral("Files (%1)").arg(patterns.join(u' '));
+}
+
+// The folder a dialog starts in: the one last chosen in it, else the desktop's folder of that
+// kind when it exists, else the home folder.
+QString startingFolder(const QString& last, QStandardPaths::StandardLocation kind) {
+    if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
+    const QString folder = QStandardPaths::writableLocation(kind);
+    if (!folder.isEmpty() && QFileInfo(folder).isDir()) return folder;
+    return QDir::homePath();
 }
 
 // Shows the dialog modally and waits for it without blocking the event loop.
@@ -60,9 +71,11 @@ QCoro::Task<std::vector<PickedFile>> SystemFileDialogs::open(bool several,
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dialog->setNameFilter(openFilter(extensions));
+    dialog->setDirectory(startingFolder(lastOpenFolder_, QStandardPaths::PicturesLocation));
     std::vector<PickedFile> files;
     auto choosing = accepted(*dialog);
     if (!co_await std::move(choosing)) co_return files;
+    if (!dialog->selectedFiles().isEmpty()) lastOpenFolder_ = QFileInfo(dialog->selectedFiles().first()).absolutePath();
     for (const QString& path : dialog->selectedFiles())
         files.push_back(pickedFileAt(QFile::encodeName(path).toStdString()));
     co_return files;
@@ -76,12 +89,14 @@ QCoro::Task<bool> SystemFileDialogs::save(std::string title, std::string propose
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(QStringLiteral("All Files (*.*)"));
     dialog->setDefaultSuffix(QString::fromStdString(defaultExtension));
+    dialog->setDirectory(startingFolder(lastSaveFolder_, QStandardPaths::DocumentsLocation));
     dialog->selectFile(QString::fromStdString(proposedName));
     auto choosing = accepted(*dialog);
     if (!co_await std::move(choosing)) co_return false;
     const QStringList chosen = dialog->selectedFiles();
     if (chosen.isEmpty()) co_return false;
     const QString path = withDefaultExtension(chosen.first(), QString::fromStdString(defaultExtension));
+    lastSaveFolder_ = QFileInfo(path).absolutePath();
     if (path != chosen.first() && QFileInfo::exists(path)) {
         auto asking = mayReplace(path, QString::fromStdString(title));
         if (!co_await std::move(asking)) co_return false;

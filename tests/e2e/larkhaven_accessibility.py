@@ -4,7 +4,7 @@ as a screen reader or another assistive tool sees it: fields are found by their 
 typed as key presses, buttons are pressed through their actions. A typed-in expense must show in
 the totals, the mouse wheel turned over choosers must scroll the form and leave the report as
 it was, a receipt picture added through the open dialog must become a card that can be
-edited and removed, and after a restart the draft must come back.
+edited beside its receipt and removed, and after a restart the draft must come back.
 
 Run inside an X server and a private D-Bus session:
     xvfb-run -a scripts/with-keyring tests/e2e/larkhaven_accessibility.py build/bundle/larkhaven
@@ -95,26 +95,27 @@ def focused(node):
     return node.getState().contains(pyatspi.STATE_FOCUSED)
 
 
-def focus(field):
+def focus(field, in_view=False):
     """Asks for the focus through the accessibility interface, since the field may lie outside the
     scrolled view. A window that is not active (just opened, or left by a dialog with no window
     manager to hand the focus back) takes it only after a click into it: the click goes to the
-    report number, which is always in view at the top."""
+    field when it is known to be in view, else to the report number, in view at the top until the
+    form is scrolled."""
     field.queryComponent().grabFocus()
     if soon(lambda: focused(field), limit=1):
         return
-    top = named(field.getApplication(), "Report number", pyatspi.ROLE_TEXT)
+    top = field if in_view else named(field.getApplication(), "Report number", pyatspi.ROLE_TEXT)
     click(top)
     wait_for("the window to take the click", lambda: focused(top))
     field.queryComponent().grabFocus()
     wait_for("the field to take focus", lambda: focused(field))
 
 
-def type_into(field, text, shows=None):
+def type_into(field, text, shows=None, in_view=False):
     """Moves the focus into the field, erases what it holds and types the text key by key; the
     field must then show the text (or what `shows` accepts)."""
     shows = shows or (lambda shown: shown == text)
-    focus(field)
+    focus(field, in_view)
     key(END)
     for _ in range(len(text_of(field))):
         key(BACKSPACE)
@@ -263,9 +264,24 @@ def add_receipt(app, picture):
     return card
 
 
+def find_named_showing(root, name, role):
+    for node in descendants(root):
+        if node.name == name and node.getRole() == role and node.getState().contains(pyatspi.STATE_SHOWING):
+            return node
+    return None
+
+
 def edit_and_remove(app, card):
-    """Edits the new card's vendor, then removes the card; the typed-in one stays."""
-    type_into(named(card, "Vendor", pyatspi.ROLE_TEXT), "Corner Bakery")
+    """Edits the new card's vendor, with its receipt beside it in place of the preview while the
+    focus is in the card, named by its file; "Back to preview" brings the preview back. Then
+    removes the card; the typed-in one stays."""
+    # The batch ended with the new card scrolled into view.
+    type_into(named(card, "Vendor", pyatspi.ROLE_TEXT), "Corner Bakery", in_view=True)
+    wait_for("the receipt beside its card", lambda: find_named_showing(app, "Back to preview", pyatspi.ROLE_PUSH_BUTTON))
+    assert find_named_showing(app, "bakery receipt.png", pyatspi.ROLE_LABEL), "the receipt beside the card is not named"
+    assert not find_named_showing(app, "Export PDF", pyatspi.ROLE_PUSH_BUTTON), "the preview stays beside the receipt"
+    find_named_showing(app, "Back to preview", pyatspi.ROLE_PUSH_BUTTON).queryAction().doAction(0)
+    wait_for("the preview back", lambda: find_named_showing(app, "Export PDF", pyatspi.ROLE_PUSH_BUTTON))
     name = card.name
     press(card, "Remove expense")
     assert soon(lambda: find_named(app, name, pyatspi.ROLE_FRAME) is None), f"{name!r} stays after its removal"

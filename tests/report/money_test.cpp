@@ -196,5 +196,25 @@ TEST(Dates, ParseRollsOverAndDisplaysAsMonthDayYear) {
     EXPECT_EQ(isoDate(*parseIsoDate(today())), today());
 }
 
+TEST(Dates, TheShownFormReadsBackOnlyAsADateThatExists) {
+    const std::pair<std::string, std::optional<CalendarDate>> cases[] = {
+        {"Nov 02, 2026", CalendarDate{2026, 11, 2}},
+        {"nov 2 2026", CalendarDate{2026, 11, 2}},
+        {" DEC 31,2026 ", CalendarDate{2026, 12, 31}},
+        {"Feb 29, 2024", CalendarDate{2024, 2, 29}},
+        {"Feb 29, 2026", std::nullopt},
+        {"Nov 31, 2026", std::nullopt},
+        {"Nov 002, 2026", std::nullopt},
+        {"Nov 02, 26", std::nullopt},
+        {"Nov 02, 20266", std::nullopt},
+        {"November 02, 2026", std::nullopt},
+        {"Nov02, 2026", std::nullopt},
+        {"-", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [text, date] : cases) EXPECT_EQ(parseDisplayDate(text), date) << text;
+    EXPECT_EQ(parseDisplayDate(displayDate(today())), parseIsoDate(today()));
+}
+
 }  // namespace
 }  // namespace cw

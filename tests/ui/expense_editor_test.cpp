@@ -16,6 +16,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QWheelEvent>
 
@@ -51,10 +53,10 @@ protected:
         out.write(bytes);
     }
     void pickDate(ExpenseCard& card, QDate day) {
-        auto* button = named<QPushButton>(card, "Date");
-        ASSERT_TRUE(button);
-        button->click();
-        auto* calendar = static_cast<DateField*>(button->parentWidget())->calendar();
+        auto* field = card.findChild<DateField*>();
+        ASSERT_TRUE(field);
+        field->button()->click();
+        auto* calendar = field->calendar();
         ASSERT_TRUE(calendar);
         calendar->setSelectedDate(day);
         emit calendar->clicked(day);
@@ -72,6 +74,11 @@ TEST_F(CardTest, ReadReceiptsBecomeCardsThatWarnShowTheirPicturesAndGoWithTheirP
     writeFile("taxi.jpg", encoded(drawReceipt({"CITY TAXI", "Date 2024-03-17", "TOTAL 30.00"}, 800), "jpeg"));
     dialogs.picks.push_back({files.filePath("bakery.png").toStdString(), files.filePath("no-shop.png").toStdString(),
                              files.filePath("taxi.jpg").toStdString()});
+    std::vector<std::string> progress;
+    const int listener = controller.addListener([&] {
+        if (!controller.progressText.empty() && (progress.empty() || progress.back() != controller.progressText))
+            progress.push_back(controller.progressText);
+    });
     button("Add receipts")->click();
     EXPECT_EQ(dialogs.openExtensions.at(0), (std::vector<std::string>{"png", "jpg", "jpeg", "webp", "pdf"}));
     // While they are read the buttons wait and the progress line follows each step.
@@ -81,6 +88,13 @@ TEST_F(CardTest, ReadReceiptsBecomeCardsThatWarnShowTheirPicturesAndGoWithTheirP
     EXPECT_TRUE(QTest::qWaitFor([&] { return !controller.busy; }, 60000));
     settle();
     EXPECT_EQ(notices, (std::vector<std::string>{"3 receipts read. Check the amounts and dates."}));
+    // Every step of a file says how far the batch is, OCR included.
+    controller.removeListener(listener);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_NE(std::find(progress.begin(), progress.end(), "taxi.jpg: reading with OCR (3 of 3)"), progress.end());
+    for (const auto& line : progress) {
+        EXPECT_TRUE(line.ends_with(" of 3)")) << line;
+    }
     EXPECT_TRUE(button("Add receipts")->isEnabled());
 
     auto shown = cards(*editor);
@@ -183,6 +197,86 @@ TEST_F(CardTest, CardsMarkADuplicateAndARememberedVendorAndAnswerTheWarningWhenC
     EXPECT_FALSE(shows(*cards(*editor)[0], "Mark as checked"));
 }
 
+// A typed date answers the review warning as a picked one does; a text that is not a date
+// answers nothing and says so under the field.
+TEST_F(CardTest, ADateTypedInACardIsStoredAndAnswersTheWarning) {
+    controller.report.items = {makeExpense("", "USD"), makeExpense("2026-01-02", "USD")};
+    for (auto& line : controller.report.items) line.needsReview = true;
+    controller.markChanged();
+    settle();
+    editor->activateWindow();  // leaving a field needs a window with the focus
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
+    auto shown = cards(*editor);
+    ASSERT_EQ(shown.size(), 2u);
+    auto* first = named<QLineEdit>(*shown[0], "Date");
+    auto* second = named<QLineEdit>(*shown[1], "Date");
+    ASSERT_TRUE(first && second);
+
+    first->setFocus();
+    QTest::keyClicks(first, "yesterday");
+    QTest::keyClick(first, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(controller.report.items[0].date, "");
+    EXPECT_TRUE(controller.report.items[0].needsReview);
+    EXPECT_TRUE(shows(*cards(*editor)[0], Warning));
+    auto* message = shown[0]->findChild<QLabel*>("fieldError");
+    ASSERT_TRUE(message);
+    EXPECT_TRUE(message->isVisibleTo(shown[0]));
+
+    first->selectAll();
+    QTest::keyClicks(first, "2024-03-15");
+    second->setFocus();  // leaving the field takes the date
+    settle();
+    EXPECT_EQ(controller.report.items[0].date, "2024-03-15");
+    EXPECT_FALSE(controller.report.items[0].needsReview);
+    EXPECT_FALSE(shows(*cards(*editor)[0], Warning));
+    EXPECT_FALSE(message->isVisibleTo(shown[0]));
+    EXPECT_EQ(first->text(), "Mar 15, 2024");
+    EXPECT_TRUE(second->hasFocus());
+
+    // Emptying a date answers nothing.
+    second->selectAll();
+    QTest::keyClick(second, Qt::Key_Delete);
+    QTest::keyClick(second, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(controller.report.items[1].date, "");
+    EXPECT_TRUE(controller.report.items[1].needsReview);
+}
+
+// When a batch has added lines, the first of them is scrolled into view with the focus in it,
+// however far down the form it lies; a batch that adds nothing moves nothing.
+TEST_F(CardTest, ABatchEndsOnItsFirstNewCard) {
+    editor->resize(540, 700);
+    editor->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
+    for (int i = 0; i < 6; ++i) controller.addExpense();
+    settle();
+    auto* purpose = field("Purpose");
+    purpose->setFocus();
+    auto* bar = editor->scrollArea()->verticalScrollBar();
+    bar->setValue(0);
+
+    const QByteArray invoice = test::textPdf({"LAKESIDE CONSULTING GMBH", "Invoice date 2024-05-02", "Total EUR 80.00"});
+    ASSERT_EQ(QCoro::waitFor(addReceipts(controller, {{"invoice.pdf", invoice}, {"other.pdf", invoice}})), 2);
+    settle();
+    auto* card = named<ExpenseCard>(*editor, "7 invoice.pdf");
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(card->isAncestorOf(QApplication::focusWidget()));
+    const QRect inView = QRect(card->mapTo(editor->scrollArea()->viewport(), QPoint()), card->size());
+    EXPECT_TRUE(editor->scrollArea()->viewport()->rect().contains(inView)) << bar->value();
+
+    // An export makes the controller busy too, and adds nothing.
+    purpose->setFocus();
+    const int scrolled = bar->value();
+    controller.busy = true;
+    controller.notify();
+    controller.busy = false;
+    controller.notify();
+    settle();
+    EXPECT_EQ(bar->value(), scrolled);
+    EXPECT_TRUE(purpose->hasFocus());
+}
+
 TEST_F(CardTest, ALineTypedInHasNoWarningNoPictureAndNoBareKeyRemovesIt) {
     button("Type one in")->click();
     settle();
@@ -193,7 +287,7 @@ TEST_F(CardTest, ALineTypedInHasNoWarningNoPictureAndNoBareKeyRemovesIt) {
     EXPECT_FALSE(shows(*shown[0], Warning));
     EXPECT_FALSE(shows(*shown[0], "Show receipt"));
     EXPECT_TRUE(shows(*shown[0], "Remove expense"));
-    EXPECT_EQ(named<QPushButton>(*shown[0], "Date")->text(),
+    EXPECT_EQ(named<QLineEdit>(*shown[0], "Date")->text(),
               QString::fromStdString(displayDate(controller.report.items[0].date)));
 
     // Delete or Backspace on any control of the card never takes the line away.
@@ -258,7 +352,7 @@ TEST(ReceiptViewer, ZoomsFromFittedAndClosesOnEscapeOrAClickOutside) {
     window.show();
     const QByteArray picture = test::encoded(test::drawReceipt({"CORNER BAKERY", "TOTAL 6.25"}, 600), "jpeg");
 
-    auto* viewer = new ReceiptViewer(picture, &window);
+    auto* viewer = new ReceiptViewer(picture, "bakery.jpg", &window);
     viewer->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<ReceiptViewer> alive(viewer);
     viewer->open();
@@ -284,7 +378,7 @@ TEST(ReceiptViewer, ZoomsFromFittedAndClosesOnEscapeOrAClickOutside) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull());
 
-    viewer = new ReceiptViewer(picture, &window);
+    viewer = new ReceiptViewer(picture, "bakery.jpg", &window);
     viewer->setAttribute(Qt::WA_DeleteOnClose);
     alive = viewer;
     viewer->open();

@@ -6,7 +6,13 @@
 #include "notice_area.h"
 #include "numbering.h"
 #include "pdf_preview_view.h"
+#include "expense_card_list.h"
+#include "expense_editor.h"
+#include "picture_view.h"
 #include "preview_pane.h"
+#include "receipt_pane.h"
+#include "side_pane.h"
+#include "test_pictures.h"
 #include "report_editor.h"
 #include "report_settings.h"
 #include "saved_reports_sheet.h"
@@ -22,6 +28,9 @@
 #include <QComboBox>
 #include <QTimer>
 #include <QFile>
+#include <QGraphicsItem>
+#include <QImage>
+#include <QWheelEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -547,6 +556,106 @@ TEST_F(MainWindowTest, TheTopBarShowsTheStateOfSavingAndCtrlSAnswersAnywhere) {
     QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return notice() == "Report saved on this device."; }, 3000));
     EXPECT_TRUE(saved(before)) << state->text().toStdString();
+}
+
+}  // namespace
+}  // namespace cw
+
+namespace cw {
+namespace {
+
+// The receipt of the card being checked stands beside it in a wide window and follows the focus
+// from card to card, while the fields take typing; elsewhere the preview comes back. A narrow
+// window opens the receipt over itself.
+TEST_F(MainWindowTest, TheReceiptOfTheFocusedCardStandsBesideIt) {
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    for (int i = 0; i < 3; ++i) controller.addExpense();
+    const QByteArray bakery = test::encoded(test::drawReceipt({"CORNER BAKERY", "TOTAL 6.25"}, 600), "jpeg");
+    const QByteArray taxi = test::encoded(test::drawReceipt({"CITY TAXI", "TOTAL 30.00"}, 800), "jpeg");
+    auto& items = controller.report.items;
+    items[0].receipt = "bakery.jpg";
+    items[1].receipt = "taxi.jpg";
+    controller.receiptPictures[items[0].id] = bakery;
+    controller.receiptPictures[items[1].id] = taxi;
+    controller.markChanged();
+    QCoreApplication::processEvents();
+    auto* side = window.sidePane();
+    ASSERT_TRUE(side);
+    auto& pane = side->receipt();
+    const auto card = [&](int position) { return window.editor().cards()->cardAt(position); };
+    const auto control = [&](int position, const QString& label) { return named<QWidget>(*card(position), label); };
+    const auto receiptName = [&] { return pane.findChild<QLabel*>("receiptName")->text(); };
+    EXPECT_FALSE(side->showsReceipt());
+
+    auto* vendor = static_cast<QLineEdit*>(control(0, "Vendor"));
+    vendor->setFocus();
+    ASSERT_TRUE(side->showsReceipt());
+    EXPECT_TRUE(pane.isVisible());
+    EXPECT_FALSE(window.previewPane()->isVisible());
+    EXPECT_EQ(pane.expenseId(), items[0].id);
+    EXPECT_EQ(receiptName(), "bakery.jpg");
+    EXPECT_EQ(pane.view()->scene()->items().at(0)->boundingRect().size().toSize(), QImage::fromData(bakery).size());
+    // The fields take typing meanwhile, and "+" typed there zooms nothing.
+    QTest::keyClicks(vendor, "Corner+Bakery");
+    EXPECT_EQ(controller.report.items[0].vendor, "Corner+Bakery");
+    EXPECT_TRUE(side->showsReceipt());
+    EXPECT_DOUBLE_EQ(pane.view()->zoom(), 1.0);
+
+    // Ctrl with the wheel zooms, the wheel alone does not; the keys zoom in the picture.
+    auto* viewport = pane.view()->viewport();
+    const QPointF centre = viewport->rect().center();
+    for (const auto modifiers : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+        QWheelEvent wheel(centre, viewport->mapToGlobal(centre), {}, QPoint(0, 120), Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(viewport, &wheel);
+    }
+    EXPECT_DOUBLE_EQ(pane.view()->zoom(), 1.25);
+    pane.view()->setFocus();
+    QTest::keyClick(pane.view(), Qt::Key_Plus);
+    EXPECT_DOUBLE_EQ(pane.view()->zoom(), 1.25 * 1.25);
+    QTest::keyClick(pane.view(), Qt::Key_0);
+    EXPECT_DOUBLE_EQ(pane.view()->zoom(), 1.0);
+    EXPECT_TRUE(side->showsReceipt());
+
+    control(1, "Amount")->setFocus();
+    EXPECT_EQ(pane.expenseId(), items[1].id);
+    EXPECT_EQ(receiptName(), "taxi.jpg");
+    control(2, "Amount")->setFocus();  // a line typed in has no picture
+    EXPECT_FALSE(side->showsReceipt());
+    control(1, "Vendor")->setFocus();
+    EXPECT_TRUE(side->showsReceipt());
+    named<QWidget>(window.editor(), "Purpose")->setFocus();
+    EXPECT_FALSE(side->showsReceipt());
+
+    // "Back to preview" holds until the focus leaves the card.
+    control(0, "Amount")->setFocus();
+    ASSERT_TRUE(side->showsReceipt());
+    control(0, "Vendor")->setFocus();
+    named<QPushButton>(pane, "Back to preview")->click();
+    EXPECT_FALSE(side->showsReceipt());
+    control(0, "Amount")->setFocus();
+    EXPECT_FALSE(side->showsReceipt());
+    // "Show receipt" brings it back, beside the form rather than over it.
+    named<QToolButton>(*card(0), "Show receipt")->click();
+    EXPECT_TRUE(side->showsReceipt());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+
+    // The receipt's line removed: the preview comes back.
+    const std::string gone = items[0].id;
+    controller.removeExpense(gone);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(side->showsReceipt());
+
+    // Narrow: the receipt opens over the window, named by its file.
+    window.resize(979, 720);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.sidePane(), nullptr);
+    named<QToolButton>(*card(0), "Show receipt")->click();
+    auto* viewer = QApplication::activePopupWidget();
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(viewer->findChild<QLabel*>("receiptName")->text(), "taxi.jpg");
+    viewer->close();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "expense_editor.h"
 #include "reading_order.h"
 #include "theme.h"
+#include "calendar.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolButton>
 
 #include <qcoro/qcorotask.h>
 
@@ -244,7 +246,7 @@ TEST_F(EditorTest, TypeOneInStopsAtTwoHundredExpensesWithABanner) {
     settle();
     QWidget* blank = nullptr;
     for (auto* place : readingOrder(*editor->cards())) {
-        if (!dynamic_cast<ExpenseCard*>(place->parentWidget()) && place->focusPolicy() == Qt::TabFocus) blank = place;
+        if (place->parentWidget() == editor->cards() && !dynamic_cast<ExpenseCard*>(place)) blank = place;
     }
     ASSERT_TRUE(blank);
     const QString position = blank->accessibleName();
@@ -308,18 +310,20 @@ TEST_F(EditorTest, PeriodDatesArePickedFromACalendarThatOpensOnTheStoredDayOrTod
     controller.report.periodTo = "not a date";
     controller.markChanged();
     settle();
-    auto* from = named<QPushButton>(*editor, "From");
-    auto* to = named<QPushButton>(*editor, "To");
+    auto* from = field("From");
+    auto* to = field("To");
     ASSERT_TRUE(from && to);
     EXPECT_EQ(from->text(), "Nov 02, 2026");
     EXPECT_EQ(to->text(), "-");
     controller.report.periodTo.clear();
     controller.markChanged();
-    EXPECT_EQ(to->text(), "Choose");
+    EXPECT_EQ(to->text(), "");
+    EXPECT_EQ(to->placeholderText(), "Choose");
 
+    const auto dateField = [](QLineEdit* edit) { return static_cast<DateField*>(edit->parentWidget()); };
     const int revision = controller.revision;
-    to->click();
-    auto* calendar = static_cast<DateField*>(to->parentWidget())->calendar();
+    dateField(to)->button()->click();
+    auto* calendar = dateField(to)->calendar();
     ASSERT_TRUE(calendar);
     EXPECT_EQ(calendar->selectedDate(), QDate::currentDate());
     EXPECT_EQ(calendar->minimumDate(), QDate(2000, 1, 1));
@@ -329,8 +333,9 @@ TEST_F(EditorTest, PeriodDatesArePickedFromACalendarThatOpensOnTheStoredDayOrTod
     settle();
     EXPECT_EQ(controller.report.periodTo, "");
 
-    from->click();
-    calendar = static_cast<DateField*>(from->parentWidget())->calendar();
+    // Alt+Down in the field opens the calendar too.
+    QTest::keyClick(from, Qt::Key_Down, Qt::AltModifier);
+    calendar = dateField(from)->calendar();
     ASSERT_TRUE(calendar);
     EXPECT_EQ(calendar->selectedDate(), QDate(2026, 11, 2));
     calendar->setSelectedDate(QDate(2026, 11, 9));
@@ -340,6 +345,66 @@ TEST_F(EditorTest, PeriodDatesArePickedFromACalendarThatOpensOnTheStoredDayOrTod
     EXPECT_EQ(from->text(), "Nov 09, 2026");
     EXPECT_EQ(controller.revision, revision);  // a period day is saved like typed text
     EXPECT_EQ(controller.statusText, "Saving…");
+}
+
+// A date typed into a period field is taken when the person leaves the field, shown as the editor
+// shows dates; a text that is not a date is kept in the field with a message and stores nothing.
+TEST_F(EditorTest, PeriodDatesCanBeTypedAndATextThatIsNoDateIsSaidSo) {
+    controller.report.periodFrom = "2026-11-02";
+    controller.markChanged();
+    settle();
+    auto* from = field("From");
+    // Leaving a field needs a window with the focus.
+    editor->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
+    auto* to = field("To");
+    ASSERT_TRUE(from && to);
+    auto* message = from->parentWidget()->findChild<QLabel*>("fieldError");
+    ASSERT_TRUE(message);
+    const int revision = controller.revision;
+
+    // Changing a digit of the date as shown.
+    from->setFocus();
+    QTest::keyClick(from, Qt::Key_End);
+    QTest::keyClick(from, Qt::Key_Backspace);
+    QTest::keyClicks(from, "7");
+    EXPECT_EQ(controller.report.periodFrom, "2026-11-02");  // not while typing
+    to->setFocus();
+    settle();
+    EXPECT_EQ(controller.report.periodFrom, "2027-11-02");
+    EXPECT_EQ(from->text(), "Nov 02, 2027");
+    EXPECT_EQ(controller.revision, revision);
+
+    to->setFocus();
+    QTest::keyClicks(to, "2027-02-30");
+    QTest::keyClick(to, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(controller.report.periodTo, "");
+    auto* toMessage = to->parentWidget()->findChild<QLabel*>("fieldError");
+    ASSERT_TRUE(toMessage);
+    EXPECT_TRUE(toMessage->isVisibleTo(editor.get()));
+    EXPECT_TRUE(toMessage->text().startsWith("Not a date. Type it like ")) << toMessage->text().toStdString();
+    EXPECT_TRUE(toMessage->text().endsWith(QString::fromStdString(" or " + today() + "."))) << toMessage->text().toStdString();
+    EXPECT_EQ(to->accessibleDescription(), toMessage->text());
+    EXPECT_EQ(to->text(), "2027-02-30");
+    EXPECT_FALSE(message->isVisibleTo(editor.get()));
+
+    // The message goes as soon as the text reads as a date.
+    QTest::keyClicks(to, "x");
+    EXPECT_TRUE(toMessage->isVisibleTo(editor.get()));
+    to->selectAll();
+    QTest::keyClicks(to, "2027-02-28");
+    EXPECT_FALSE(toMessage->isVisibleTo(editor.get()));
+    // An export takes a date still being typed.
+    editor->exportCsv();
+    settle();
+    EXPECT_EQ(controller.report.periodTo, "2027-02-28");
+
+    // Emptying the field empties the date.
+    to->selectAll();
+    QTest::keyClick(to, Qt::Key_Delete);
+    QTest::keyClick(to, Qt::Key_Return);
+    EXPECT_EQ(controller.report.periodTo, "");
 }
 
 TEST_F(EditorTest, PairsStandSideBySideWhenTheEditorsOwnColumnIsWideEnough) {

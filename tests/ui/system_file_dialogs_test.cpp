@@ -93,5 +93,66 @@ TEST(SystemFileDialogs, SavingAddsTheExtensionAsksBeforeReplacingAndKeepsTheWork
     EXPECT_EQ(QDir::currentPath(), workingFolder);
 }
 
+// The open dialog starts in the person's Pictures folder, the save dialog in Documents (as the
+// desktop names them, else the home folder), and each after that in the folder last chosen in it.
+TEST(SystemFileDialogs, DialogsStartInPicturesAndDocumentsThenWhereThePersonWasLast) {
+    QTemporaryDir home;
+    // The person's folders, for this test only, whatever way it ends.
+    struct Environment {
+        QByteArray home = qgetenv("HOME"), config = qgetenv("XDG_CONFIG_HOME");
+        ~Environment() {
+            qputenv("HOME", home);
+            if (config.isEmpty()) qunsetenv("XDG_CONFIG_HOME");
+            else qputenv("XDG_CONFIG_HOME", config);
+        }
+    } restored;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath("config")));
+    const QString workingFolder = QDir::currentPath();
+    const auto shownFolder = [] {
+        QFileDialog* dialog = openDialog();
+        return dialog ? QDir(dialog->directory()).absolutePath() : QString();
+    };
+
+    // No folders of the desktop: the home folder.
+    SystemFileDialogs first;
+    auto cancelled = first.open(true, {"png"});
+    EXPECT_EQ(shownFolder(), QDir(home.path()).absolutePath());
+    openDialog()->reject();
+    EXPECT_TRUE(QCoro::waitFor(std::move(cancelled)).empty());
+
+    QDir(home.path()).mkpath("config");
+    QDir(home.path()).mkpath("Bilder");
+    QDir(home.path()).mkpath("Dokumente");
+    QDir(home.path()).mkpath("elsewhere");
+    QFile dirs(home.filePath("config/user-dirs.dirs"));
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_PICTURES_DIR=\"$HOME/Bilder\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
+    dirs.close();
+    const QString photo = home.filePath("elsewhere/receipt.png");
+    QFile(photo).open(QIODevice::WriteOnly);
+
+    SystemFileDialogs dialogs;
+    auto picking = dialogs.open(true, {"png"});
+    EXPECT_EQ(shownFolder(), QDir(home.filePath("Bilder")).absolutePath());
+    openDialog()->selectFile(photo);
+    QMetaObject::invokeMethod(openDialog(), "accept");
+    EXPECT_EQ(QCoro::waitFor(std::move(picking)).size(), 1u);
+    auto again = dialogs.open(true, {"png"});
+    EXPECT_EQ(shownFolder(), QDir(home.filePath("elsewhere")).absolutePath());
+    openDialog()->reject();
+    QCoro::waitFor(std::move(again));
+
+    auto saving = dialogs.save("Save File", "EXP-0001.pdf", "pdf", "pdf");
+    EXPECT_EQ(shownFolder(), QDir(home.filePath("Dokumente")).absolutePath());
+    typeAndSave(home.filePath("elsewhere"), "report", QMessageBox::Yes);
+    EXPECT_TRUE(QCoro::waitFor(std::move(saving)));
+    auto savingAgain = dialogs.save("Save File", "EXP-0001.csv", "csv", "csv");
+    EXPECT_EQ(shownFolder(), QDir(home.filePath("elsewhere")).absolutePath());
+    openDialog()->reject();
+    EXPECT_FALSE(QCoro::waitFor(std::move(savingAgain)));
+    EXPECT_EQ(QDir::currentPath(), workingFolder);
+}
+
 }  // namespace
 }  // namespace cw

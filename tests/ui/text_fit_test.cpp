@@ -39,6 +39,7 @@ TEST(TextFit, NoTextIsCutInAnyLanguage) {
     AppRoot root(plugins);
     root.show();
     root.findChild<QAbstractButton*>("textButton")->click();  // the sample report
+    QTest::qWait(1500);  // its draft written: the state of saving shows its time
     for (const LanguageOption& language : languageOptions()) {
         QCoro::waitFor(applyLanguage(language.code));
         for (const int width : {1280, 979}) {
@@ -47,6 +48,8 @@ TEST(TextFit, NoTextIsCutInAnyLanguage) {
             QTest::qWait(20);
             // A focused button draws a wider border than its layout measured it with.
             if (auto* focused = QApplication::focusWidget()) focused->clearFocus();
+            // A text changed at the end of the wait (the state of saving) is laid out before it is measured.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             const auto where = language.code.toStdString() + " at " + std::to_string(width) + ": ";
             EXPECT_EQ(root.width(), width) << where;
             for (const auto* label : root.findChildren<QLabel*>()) {

@@ -1,0 +1,37 @@
+// A receipt's picture in the right-hand side of a wide window, beside the card being checked:
+// named by its file, fitted, zoomed with Ctrl and the wheel, a pinch, the zoom buttons or (with
+// the focus in the picture) the keys +, − and 0, moved by dragging; "Back to preview" gives the
+// side back to the report's preview.
+#pragma once
+
+#include <QByteArray>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+
+namespace cw {
+
+class ElidedLabel;
+class PictureView;
+
+class ReceiptPane : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ReceiptPane(QWidget* parent = nullptr);
+
+    void showReceipt(const std::string& expenseId, const QByteArray& picture, const QString& fileName);
+    // The expense whose receipt is shown, or empty.
+    const std::string& expenseId() const { return expenseId_; }
+    PictureView* view() const { return view_; }
+
+    std::function<void()> onBack;
+
+private:
+    std::string expenseId_;
+    ElidedLabel* name_;
+    PictureView* view_;
+};
+
+}  // namespace cw
