@@ -257,7 +257,7 @@ TEST_F(CardTest, ABatchEndsOnItsFirstNewCard) {
     bar->setValue(0);
 
     const QByteArray invoice = test::textPdf({"LAKESIDE CONSULTING GMBH", "Invoice date 2024-05-02", "Total EUR 80.00"});
-    ASSERT_EQ(QCoro::waitFor(addReceipts(controller, {{"invoice.pdf", invoice}, {"other.pdf", invoice}})), 2);
+    ASSERT_EQ(QCoro::waitFor(addReceipts(controller, {{"invoice.pdf", invoice}, {"other.pdf", invoice}})).added, 2);
     settle();
     auto* card = named<ExpenseCard>(*editor, "7 invoice.pdf");
     ASSERT_TRUE(card);
