@@ -59,11 +59,13 @@ DateField::DateField(const QString& label, QWidget* parent)
     caption->setObjectName("fieldLabel");
     caption->setBuddy(edit_);
     edit_->setAccessibleName(translate(label));
+    edit_->setFixedHeight(ControlHeight);
     // "Choose" is not translated, like the dates themselves.
     edit_->setPlaceholderText(QStringLiteral("Choose"));
     edit_->installEventFilter(this);
     button_->setObjectName("dateButton");
     button_->setAutoRaise(false);
+    button_->setFixedSize(ControlHeight, ControlHeight);
     // Not a stop of Tab, which goes from the date on to the next field; the keys open it from the
     // field.
     button_->setFocusPolicy(Qt::NoFocus);

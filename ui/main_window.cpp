@@ -182,6 +182,9 @@ void MainWindow::setWide(bool wide) {
     if (wide) {
         editor_->setFixedWidth(editorWidth());
         sidePane_ = new SidePane(controller_, [this] { editor_->exportPdf(); });
+        // The window's width decides the split; what the pane holds never keeps the window from
+        // being made narrower, down to the narrow layout.
+        sidePane_->setMinimumWidth(1);
         body_->addWidget(sidePane_, 1);
     } else {
         editor_->setMinimumWidth(0);

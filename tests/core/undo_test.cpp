@@ -268,6 +268,7 @@ TEST_F(UndoTest, AnUndoTheStoreCannotWriteChangesNothing) {
     settle(Controller::DraftDelayMs + 100);
     const Kept after = kept();
     // The history's lock cannot be taken: a folder stands where the lock file belongs.
+    std::filesystem::remove(folder / "history.lock");
     test::putFile(folder / "history.lock" / "blocker", "a folder where the history's lock belongs");
     EXPECT_FALSE(QCoro::waitFor(c.undoLast()));
     EXPECT_EQ(c.statusText, Controller::UndoFailed);

@@ -456,7 +456,7 @@ TEST_F(IntakeTest, BatchTurnsReceiptsIntoExpensesWithPictures) {
     EXPECT_EQ(controller.errorText, "notes.jpg: use PNG, JPG, WEBP or PDF. "
                                     "sound.webp: use PNG, JPG, WEBP or PDF.");
     EXPECT_EQ(progress, (std::vector<std::string>{
-                            "Reading bakery.png (1 of 4)", "bakery.png: reading with OCR",
+                            "Reading bakery.png (1 of 4)", "bakery.png: reading with OCR (1 of 4)",
                             "Reading notes.jpg (2 of 4)", "Reading invoice.pdf (3 of 4)",
                             "Reading sound.webp (4 of 4)"}));
     EXPECT_TRUE(busySeen);

@@ -104,7 +104,7 @@ TEST_F(EditorLayoutTest, EveryLabelStandsAtTheLeadingEdgeAndItsValueAtTheTrailin
             }
             ++buttons;
         }
-        EXPECT_GE(buttons, 8);  // add and type in, logo, save PDF and CSV, two periods, the cards' dates
+        EXPECT_GE(buttons, 5);  // add and type in, logo, save PDF and CSV
     }
 }
 

@@ -136,7 +136,11 @@ TEST_F(UndoNoticeTest, CtrlZUndoesOutsideTextFields) {
     controller.markChanged();
     QTest::mouseClick(named(*window.editor().cards()->cardAt(0), "Remove expense"), Qt::LeftButton);
     ASSERT_NE(undoButton(), nullptr);
-    QTest::keyClicks(window.editor().cards()->cardAt(0)->findChildren<QLineEdit*>().front(), "x");
+    QLineEdit* vendorField = nullptr;
+    for (auto* edit : window.editor().cards()->cardAt(0)->findChildren<QLineEdit*>())
+        if (edit->accessibleName() == "Vendor") vendorField = edit;
+    ASSERT_NE(vendorField, nullptr);
+    QTest::keyClicks(vendorField, "x");
     EXPECT_EQ(undoButton(), nullptr);
     EXPECT_FALSE(controller.undoOffer());
     QTest::keyClick(named(window, "Sample"), Qt::Key_Z, Qt::ControlModifier);
