@@ -80,7 +80,8 @@ bool ExpenseCardList::sync() {
     }
     for (std::size_t i = 0; i < count; ++i) {
         if (places_[i].card) places_[i].card->bind(static_cast<int>(i));
-        else places_[i].blank->setAccessibleName(QString::number(i + 1));
+        // A card not made yet is announced as the card will be.
+        else places_[i].blank->setAccessibleName(expenseCardName(controller_.report.items[i], int(i)));
     }
     makeCardsInView();
     return changed;

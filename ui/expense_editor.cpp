@@ -39,7 +39,15 @@ QHBoxLayout* row(QWidget* first, int firstShare, QWidget* second, int secondShar
     return layout;
 }
 
+QString expenseSource(const Expense& line) {
+    return line.receipt.empty() ? QStringLiteral("Typed in") : QString::fromStdString(line.receipt);
+}
+
 }  // namespace
+
+QString expenseCardName(const Expense& line, int position) {
+    return QString::number(position + 1) + QLatin1Char(' ') + expenseSource(line);
+}
 
 ExpenseCard::ExpenseCard(ReportController& controller, QWidget* parent)
     : QFrame(parent),
@@ -147,10 +155,9 @@ void ExpenseCard::bind(int position) {
     const Expense& line = controller_.report.items.at(static_cast<std::size_t>(position));
     expenseId_ = line.id;
     position_ = position;
-    const QString source = line.receipt.empty() ? QStringLiteral("Typed in") : QString::fromStdString(line.receipt);
     number_->setText(QString::number(position + 1));
-    source_->setText(source);
-    setAccessibleName(QString::number(position + 1) + QLatin1Char(' ') + source);
+    source_->setText(expenseSource(line));
+    setAccessibleName(expenseCardName(line, position));
     warningSymbol_->setVisible(line.needsReview);
     warning_->setVisible(line.needsReview);
     markChecked_->setVisible(line.needsReview);

@@ -25,6 +25,10 @@ class DateField;
 class ElidedLabel;
 class TextField;
 
+// What names a card for assistive tools, made or not yet made: its position and its receipt's name
+// ("Typed in" for a line typed in).
+QString expenseCardName(const Expense& line, int position);
+
 class ExpenseCard : public QFrame {
     Q_OBJECT
 

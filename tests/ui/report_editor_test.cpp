@@ -249,10 +249,12 @@ TEST_F(EditorTest, TypeOneInStopsAtTwoHundredExpensesWithABanner) {
         if (place->parentWidget() == editor->cards() && !dynamic_cast<ExpenseCard*>(place)) blank = place;
     }
     ASSERT_TRUE(blank);
-    const QString position = blank->accessibleName();
+    // Announced by its full name before it is made, as the card will be.
+    const QString name = blank->accessibleName();
+    EXPECT_TRUE(name.endsWith(" Typed in")) << name.toStdString();
     blank->setFocus(Qt::TabFocusReason);
     settle();
-    auto* card = named<ExpenseCard>(*editor, position + " Typed in");
+    auto* card = named<ExpenseCard>(*editor, name);
     ASSERT_TRUE(card);
     EXPECT_TRUE(card->isAncestorOf(QApplication::focusWidget()) || !editor->isActiveWindow());
 
