@@ -541,7 +541,9 @@ void AppController<Doc>::addExpense() {
 }
 
 template <class Doc>
-void AppController<Doc>::removeExpense(const std::string& expenseId) {
+void AppController<Doc>::removeExpense(const std::string& given) {
+    // A copy: the id given may live in the very line removed, which the removal moves over.
+    const std::string expenseId = given;
     auto before = undoSnapshot();
     const auto removed = std::erase_if(report.items, [&](const Expense& expense) { return expense.id == expenseId; });
     receiptPictures.erase(expenseId);

@@ -504,6 +504,20 @@ TEST_F(AppControllerTest, FailedWritesAreReportedAndTheHistoryStaysInMemory) {
     EXPECT_EQ(c.statusText, "Saved report deleted.");
 }
 
+// The id may be passed straight from the list: the line goes, and its picture only.
+TEST_F(AppControllerTest, RemovingByAnIdInTheListKeepsTheOtherLinesPictures) {
+    auto& c = start();
+    for (int i = 0; i < 3; ++i) c.addExpense();
+    const std::string first = c.report.items[0].id;
+    const std::string second = c.report.items[1].id;
+    c.receiptPictures[first] = QByteArray("first");
+    c.receiptPictures[second] = QByteArray("second");
+    c.removeExpense(c.report.items[0].id);
+    ASSERT_EQ(c.report.items.size(), 2u);
+    EXPECT_EQ(c.report.items[0].id, second);
+    EXPECT_EQ(c.receiptPictures, (ReceiptPictures{{second, QByteArray("second")}}));
+}
+
 TEST_F(AppControllerTest, ChecksExpenseLimitAndNoticesOfTheEditCycle) {
     auto& c = start();
     EXPECT_FALSE(c.validate());
