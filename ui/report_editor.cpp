@@ -262,7 +262,6 @@ ReportEditor::ReportEditor(ReportController& controller, FileDialogs& dialogs,
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll_);
 
-    rows_ = findChildren<SwitchingRow*>();
     // The controller keeps the position with an undo snapshot, and an undo gives it back.
     auto* scrollBar = scroll_->verticalScrollBar();
     controller_.editorScroll = scrollBar->value();
@@ -454,24 +453,6 @@ void ReportEditor::scrollBackTo(int position) {
 }
 
 void ReportEditor::updateTabOrder() { chainTabOrder(readingOrder(*scroll_->widget())); }
-
-void ReportEditor::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    // The pairs follow the window's width, which can change while the editor keeps its own
-    // (a wide window only gets wider).
-    if (window() == watchedWindow_) return;
-    if (watchedWindow_) watchedWindow_->removeEventFilter(this);
-    watchedWindow_ = window();
-    watchedWindow_->installEventFilter(this);
-    for (auto* row : rows_) row->arrange();
-}
-
-bool ReportEditor::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == watchedWindow_ && event->type() == QEvent::Resize) {
-        for (auto* row : rows_) row->arrange();
-    }
-    return QWidget::eventFilter(watched, event);
-}
 
 bool ReportEditor::isShown() const { return isVisible(); }
 

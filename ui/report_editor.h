@@ -61,10 +61,6 @@ public:
     QScrollArea* scrollArea() const { return scroll_; }
     ExpenseCardList* cards() const { return cards_; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void redraw();
     // Every field and card takes the report's values: the report was replaced or reshaped.
@@ -102,8 +98,6 @@ private:
     std::size_t linesBeforeBusy_ = 0;
 
     QScrollArea* scroll_;
-    QPointer<QWidget> watchedWindow_;
-    QList<SwitchingRow*> rows_;
     QLabel* status_;
     std::vector<std::pair<TextField*, std::string Report::*>> textFields_;
     std::vector<std::pair<DateField*, std::string Report::*>> dateFields_;
