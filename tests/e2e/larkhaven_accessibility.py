@@ -127,7 +127,7 @@ def type_into(field, text, shows=None, in_view=False):
         raise AssertionError(f"the field holds {text_of(field)!r} after typing {text!r}")
 
 
-END, BACKSPACE, RETURN = 0xFF57, 0xFF08, 0xFF0D  # X key symbols
+END, BACKSPACE, RETURN, TAB = 0xFF57, 0xFF08, 0xFF0D, 0xFF09  # X key symbols
 
 
 def key(symbol):
@@ -160,10 +160,14 @@ def fill_report(app):
 
 
 def type_one_in(app):
-    """A typed-in expense counts in the totals as soon as its amount is typed."""
+    """A typed-in expense counts in the totals once its amount is typed; a decimal comma keeps its
+    cents: leaving the field with Tab stores the amount as the report reads it."""
     press(app, "Type one in")
     card = named(app, "1 Typed in", pyatspi.ROLE_FRAME)
-    type_into(named(card, "Amount", pyatspi.ROLE_TEXT), "12.50")
+    amount = named(card, "Amount", pyatspi.ROLE_TEXT)
+    type_into(amount, "12,50")
+    key(TAB)
+    wait_for("the decimal comma read as cents", lambda: text_of(amount) == "12.50")
     wait_for("the amount in the balance", lambda: label_after(app, "To reimburse") == "$12.50")
     named(app, "Other $12.50")
 
