@@ -103,6 +103,8 @@ public:
     bool validate();
     void setProgress(std::string text);
     Doc copyReport(const Doc& doc) const;
+    // The kind with a capital first letter ("Report"), as notices begin with it.
+    std::string capitalisedKind() const;
     // Tells a coroutine working on the controller, after it resumes, whether the controller still
     // exists; one that finds it gone returns without touching it.
     Lifetime::Watch alive() const { return lifetime_.watch(); }
@@ -138,7 +140,6 @@ private:
     // another window or program saved meanwhile stays; `history` is then what was written. When
     // the write fails the error passes on and `history` stays as it was.
     QCoro::Task<void> changeHistory(std::function<void(std::vector<Entry>&)> edit);
-    std::string capitalisedKind() const;
 
     // What an undoable action replaces or removes, taken just before it acts.
     struct UndoSnapshot {

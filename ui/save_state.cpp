@@ -6,7 +6,6 @@
 #include <QLocale>
 #include <QTime>
 
-#include <cctype>
 
 namespace cw {
 
@@ -23,8 +22,7 @@ void SaveState::follow() {
     const std::string& status = controller_.statusText;
     if (status == seen_) return;
     seen_ = status;
-    std::string reportSaved = controller_.settings.kind + " saved on this device.";
-    if (!reportSaved.empty()) reportSaved[0] = char(std::toupper(static_cast<unsigned char>(reportSaved[0])));
+    const std::string reportSaved = controller_.capitalisedKind() + " saved on this device.";
     if (status == "Saving…") {
         // A failed write stays in sight while the next one is tried.
         if (!failed_) showState(translate("Saving…"), false);
