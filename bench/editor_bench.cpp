@@ -21,7 +21,9 @@ namespace {
 
 struct NoDialogs final : FileDialogs {
     QCoro::Task<std::vector<PickedFile>> open(bool, std::vector<std::string>) override { co_return {}; }
-    QCoro::Task<bool> save(std::string, std::string, std::string, QByteArray) override { co_return false; }
+    QCoro::Task<std::optional<std::string>> save(std::string, std::string, std::string, QByteArray) override {
+        co_return std::nullopt;
+    }
 };
 
 Report twoHundredExpenses() {
@@ -50,7 +52,8 @@ struct Screen {
     std::unique_ptr<ReportEditor> editor;
 
     Screen() {
-        editor = std::make_unique<ReportEditor>(controller, dialogs, [](const std::string&) {});
+        editor = std::make_unique<ReportEditor>(
+            controller, dialogs, NoticeLine{[](const std::string&) {}, [](const std::string&, const std::string&) {}});
         editor->setStyleSheet(styleSheet(currentThemePalette()));
         editor->resize(540, 900);
         editor->show();

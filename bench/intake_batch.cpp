@@ -91,7 +91,9 @@ struct Files final : cw::FileDialogs {
         for (const QString& path : paths) files.push_back(cw::pickedFileAt(path.toStdString()));
         co_return files;
     }
-    QCoro::Task<bool> save(std::string, std::string, std::string, QByteArray) override { co_return false; }
+    QCoro::Task<std::optional<std::string>> save(std::string, std::string, std::string, QByteArray) override {
+        co_return std::nullopt;
+    }
 };
 
 int run(const QDir& dir) {
@@ -131,7 +133,8 @@ int run(const QDir& dir) {
     lastCpu = threadCpuNanoseconds();
     heartbeat.start();
     QCoro::waitFor(cw::addReceiptsAction(
-        controller, dialogs, {[] { return true; }, [&](const std::string& text) { notice = text; }}));
+        controller, dialogs,
+        {[] { return true; }, [&](const std::string& text) { notice = text; }, [](const std::string&, const std::string&) {}}));
     heartbeat.stop();
     const double seconds = clock.nsecsElapsed() / 1e9;
 

@@ -11,6 +11,9 @@ namespace cw {
 struct ActionScreen {
     std::function<bool()> isOpen;
     std::function<void(const std::string& text)> showNotice;
+    // The notice of a file just written at `path` (the system's bytes), which offers to open the
+    // file and its folder.
+    std::function<void(const std::string& text, const std::string& path)> showSaved;
 };
 
 }  // namespace cw

@@ -47,7 +47,8 @@ QByteArray renderReportPdf(const Report& report, const ReportFonts& fonts,
     return QByteArray(pdf.data(), static_cast<qsizetype>(pdf.size()));
 }
 
-QCoro::Task<bool> saveBytesAs(FileDialogs& dialogs, std::string fileName, QByteArray bytes) {
+QCoro::Task<std::optional<std::string>> saveBytesAs(FileDialogs& dialogs, std::string fileName,
+                                                    QByteArray bytes) {
     std::string extension = extensionOf(fileName);
     co_return co_await dialogs.save("Save File", std::move(fileName), std::move(extension),
                                     std::move(bytes));
@@ -75,7 +76,7 @@ QCoro::Task<void> exportPdf(AppController<Report>& controller, FileDialogs& dial
     controller.notify();
     if (!pdf || !screen.isOpen()) co_return;
 
-    bool written = false;
+    std::optional<std::string> written;
     try {
         written = co_await saveBytesAs(dialogs, fileSlug(controller.report.reportNumber) + ".pdf",
                                        std::move(*pdf));
@@ -83,7 +84,7 @@ QCoro::Task<void> exportPdf(AppController<Report>& controller, FileDialogs& dial
         if (alive) showSaveFailure(controller, textKey("Could not save the PDF: {reason}"), error);
         co_return;
     }
-    if (written && screen.isOpen()) screen.showNotice("PDF saved.");
+    if (written && screen.isOpen()) screen.showSaved(textKey("PDF saved."), *written);
 }
 
 QCoro::Task<void> exportCsv(AppController<Report>& controller, FileDialogs& dialogs,
@@ -91,7 +92,7 @@ QCoro::Task<void> exportCsv(AppController<Report>& controller, FileDialogs& dial
     const auto alive = controller.alive();
     if (!controller.validate()) co_return;
     const std::string csv = CsvReportWriter{}.write(controller.report);
-    bool written = false;
+    std::optional<std::string> written;
     try {
         written = co_await saveBytesAs(dialogs, fileSlug(controller.report.reportNumber) + ".csv",
                                        QByteArray(csv.data(), static_cast<qsizetype>(csv.size())));
@@ -99,7 +100,7 @@ QCoro::Task<void> exportCsv(AppController<Report>& controller, FileDialogs& dial
         if (alive) showSaveFailure(controller, textKey("Could not save the CSV: {reason}"), error);
         co_return;
     }
-    if (written && screen.isOpen()) screen.showNotice("CSV saved.");
+    if (written && screen.isOpen()) screen.showSaved(textKey("CSV saved."), *written);
 }
 
 }  // namespace cw

@@ -39,9 +39,10 @@ public:
                                                       std::vector<std::string> extensions) = 0;
 
     // Asks where to save (replacing a file only after the user agreed) and writes the bytes
-    // there. True when written, false when cancelled; a failed write fails with FileDialogError.
-    virtual QCoro::Task<bool> save(std::string title, std::string proposedName,
-                                   std::string defaultExtension, QByteArray bytes) = 0;
+    // there. The path written (the system's bytes, as pickedFileAt takes them), none when
+    // cancelled; a failed write fails with FileDialogError.
+    virtual QCoro::Task<std::optional<std::string>> save(std::string title, std::string proposedName,
+                                                         std::string defaultExtension, QByteArray bytes) = 0;
 };
 
 // Picked-file records for paths already chosen (the command line, tests): the base name, the

@@ -17,7 +17,7 @@ public:
         for (const auto& path : paths_) picked.push_back(pickedFileAt(path));
         co_return picked;
     }
-    QCoro::Task<bool> save(std::string title, std::string proposedName, std::string defaultExtension,
+    QCoro::Task<std::optional<std::string>> save(std::string title, std::string proposedName, std::string defaultExtension,
                            QByteArray bytes) override {
         auto saving = dialogs_.save(std::move(title), std::move(proposedName), std::move(defaultExtension),
                                     std::move(bytes));

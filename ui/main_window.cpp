@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include "app_log.h"
 #include "dialog_scrim.h"
 #include "dropped_receipts.h"
 #include "intake.h"
@@ -23,6 +24,8 @@
 #include <algorithm>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMimeData>
 #include <QTimer>
@@ -48,9 +51,12 @@ std::vector<std::string> droppedFiles(const QMimeData* data) {
 MainWindow::MainWindow(ReportController& controller, const PluginRegistry& plugins, FileDialogs& dialogs,
                        QWidget* parent)
     : QWidget(parent), controller_(controller), plugins_(plugins), dialogs_(dialogs),
-      notice_([window = QPointer<MainWindow>(this)](const std::string& text) {
-          if (window) window->showNotice(text);
-      }),
+      notice_({[window = QPointer<MainWindow>(this)](const std::string& text) {
+                    if (window) window->showNotice(text);
+                },
+                [window = QPointer<MainWindow>(this)](const std::string& text, const std::string& path) {
+                    if (window) window->showSaved(text, path);
+                }}),
       content_(new QWidget), editor_(new ReportEditor(controller, dialogs, notice_)),
       divider_(new QWidget), body_(new QHBoxLayout), notices_(new NoticeArea(this)), dropHighlight_(new QWidget(this)) {
     setObjectName("mainWindow");
@@ -126,6 +132,25 @@ PreviewPane* MainWindow::previewPane() const { return sidePane_ ? &sidePane_->pr
 
 void MainWindow::showNotice(const std::string& text) { notices_->showNotice(text); }
 
+void MainWindow::showSaved(const std::string& text, const std::string& path) {
+    // A file URL made by Qt from the path, so spaces, '#', '%' and any other character reach the
+    // opener as part of the file's name.
+    const QFileInfo file(QFile::decodeName(QByteArray::fromStdString(path)));
+    const QUrl fileUrl = QUrl::fromLocalFile(file.absoluteFilePath());
+    const QUrl folderUrl = QUrl::fromLocalFile(file.absolutePath());
+    const TranslateParams name{{QStringLiteral("name"), file.fileName()}};
+    const auto open = [this](const QUrl& url) {
+        if (!plugins_.openUrl(url)) qCWarning(appLog) << "no application opened" << url;
+    };
+    notices_->showNotice(text,
+                         {{textKey(QStringLiteral("Open")), translate(QStringLiteral("Open {name}"), name),
+                           [open, fileUrl] { open(fileUrl); }},
+                          {textKey(QStringLiteral("Show in folder")),
+                           translate(QStringLiteral("Show {name} in its folder"), name),
+                           [open, folderUrl] { open(folderUrl); }}},
+                         NoticeArea::ShownMs);
+}
+
 void MainWindow::saveOnDevice() {
     editor_->finishNumbers();
     auto saving = controller_.saveToHistory(false);
@@ -142,8 +167,8 @@ void MainWindow::showUndoOffer() {
     if (offer->number == shownUndoOffer_) return;
     shownUndoOffer_ = offer->number;
     notices_->showNotice(offer->notice,
-                         {textKey(QStringLiteral("Undo")), withShortcut(translate(QStringLiteral("Undo")), UndoKey),
-                          [this] { undo(); }},
+                         {{textKey(QStringLiteral("Undo")), withShortcut(translate(QStringLiteral("Undo")), UndoKey),
+                           [this] { undo(); }}},
                          ReportController::UndoForMs);
 }
 

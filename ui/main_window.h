@@ -36,8 +36,9 @@ public:
     static constexpr int ReaderWarmUpDelayMs = 1000;
 
     // The registry gives the top bar the host's services: the Language menu remembers the
-    // language in the secure store, the update dialog opens the installer with the URL opener.
-    // The dialogs ask for receipt files and export targets.
+    // language in the secure store, the update dialog opens the installer with the URL opener,
+    // and so do the buttons of the notice of a saved export. The dialogs ask for receipt files and
+    // export targets.
     MainWindow(ReportController& controller, const PluginRegistry& plugins, FileDialogs& dialogs,
                QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -46,6 +47,9 @@ public:
     bool showsDropHighlight() const;
     // Shows the English text, translated, for four seconds at the bottom of the window.
     void showNotice(const std::string& text);
+    // The same for a file just written at `path` (the system's bytes), with an "Open" button that
+    // opens the file and a "Show in folder" button that opens its folder, through the URL opener.
+    void showSaved(const std::string& text, const std::string& path);
     // The "Save" command: the report into the saved reports, with a notice of how it went.
     void saveOnDevice();
     // The "Saved" command: the saved reports in a sheet over the window.
@@ -76,8 +80,7 @@ private:
     ReportController& controller_;
     const PluginRegistry& plugins_;
     FileDialogs& dialogs_;
-    // The window's notice line as the screens and commands inside it are handed it.
-    ShowNotice notice_;
+    NoticeLine notice_;
     QWidget* content_;
     TopBar* topBar_;
     ReportEditor* editor_;

@@ -1,13 +1,16 @@
 // The short notices at the bottom of the window: "PDF saved.", "3 receipts read.", a refused
-// pick. Each shows for four seconds; a newer one replaces it at once. A notice may carry one
-// action button ("Undo") for as long as its action can be taken.
+// pick. Each shows for four seconds; a newer one replaces it at once. A notice may carry action
+// buttons ("Undo"; "Open" and "Show in folder") for as long as their actions can be taken.
 #pragma once
 
 #include <QFrame>
+#include <QPointer>
 #include <QTimer>
 
+#include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -17,6 +20,7 @@ namespace cw {
 class NoticeArea : public QFrame {
 public:
     static constexpr int ShownMs = 4000;
+    static constexpr std::size_t MaxActions = 2;
 
     struct Action {
         QString label;        // English, shown translated
@@ -29,25 +33,38 @@ public:
 
     // The English text, shown translated.
     void showNotice(const std::string& text);
-    // The English text with its action's button, for shownMs; the button hides the notice and
-    // runs the action.
-    void showNotice(const std::string& text, Action action, int shownMs);
-    // The action can no longer be taken: its button goes, the text stays for its time.
+    // The English text with a button for each action (at most MaxActions), for shownMs; a button
+    // hides the notice and runs its action. The buttons come next after the focused control in
+    // the Tab order, and the notice stays while the focus or the pointer is on it.
+    void showNotice(const std::string& text, std::vector<Action> actions, int shownMs);
+    // The actions can no longer be taken: their buttons go, the text stays for its time.
     void dropAction();
 
     QString text() const;
-    QPushButton* actionButton() const { return action_; }
+    // The buttons in their order; those without an action are hidden.
+    const std::array<QPushButton*, MaxActions>& actionButtons() const { return buttons_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     void show(const std::string& text, int shownMs);
     void place();
+    // Hides the notice, handing the focus back if it was on a button.
+    void dismiss();
+    // The time runs afresh once the pointer and the focus have left the notice.
+    void release();
+    // Whether the pointer or the focus is on the notice: it does not vanish under the person.
+    bool held() const;
 
     QLabel* text_;
-    QPushButton* action_;
-    std::function<void()> run_;
+    std::array<QPushButton*, MaxActions> buttons_{};
+    std::array<std::function<void()>, MaxActions> runs_;
+    // Where the focus was when the buttons came, and goes back to when they go.
+    QPointer<QWidget> focusBefore_;
+    int shownMs_ = ShownMs;
     QTimer hideTimer_;
 };
 

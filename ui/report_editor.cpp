@@ -107,11 +107,11 @@ QString joined(const std::vector<std::string>& codes) {
 }  // namespace
 
 ReportEditor::ReportEditor(ReportController& controller, FileDialogs& dialogs,
-                           std::function<void(const std::string&)> showNotice, QWidget* parent)
+                           NoticeLine notices, QWidget* parent)
     : QWidget(parent),
       controller_(controller),
       dialogs_(dialogs),
-      showNotice_(std::move(showNotice)),
+      notices_(std::move(notices)),
       scroll_(new QScrollArea),
       status_(new QLabel) {
     setObjectName("reportEditor");
@@ -146,7 +146,7 @@ ReportEditor::ReportEditor(ReportController& controller, FileDialogs& dialogs,
     // The logo control shows its texts as given; the window's notice translates what it shows, and
     // a text that is already translated comes through unchanged.
     report->addWidget(new LogoControl(controller_, dialogs_,
-                                      [this](const QString& text) { showNotice_(text.toStdString()); }));
+                                      [this](const QString& text) { notices_.show(text.toStdString()); }));
 
     // Expenses
     QVBoxLayout* expenses = nullptr;
@@ -454,15 +454,7 @@ void ReportEditor::scrollBackTo(int position) {
 
 void ReportEditor::updateTabOrder() { chainTabOrder(readingOrder(*scroll_->widget())); }
 
-bool ReportEditor::isShown() const { return isVisible(); }
-
-ActionScreen ReportEditor::actionScreen() {
-    const QPointer<ReportEditor> editor(this);
-    return {[editor] { return editor && editor->isShown(); },
-            [editor](const std::string& text) {
-                if (editor && editor->isShown()) editor->showNotice_(text);
-            }};
-}
+ActionScreen ReportEditor::actionScreen() { return actionScreenFor(this, notices_); }
 
 void ReportEditor::addReceipts() {
     if (controller_.busy) return;

@@ -10,6 +10,7 @@
 #include "file_dialogs.h"
 #include "problem_outline.h"
 #include "report_controller.h"
+#include "screen_actions.h"
 #include "text_field.h"
 
 #include <QPointer>
@@ -44,9 +45,9 @@ class ReportEditor : public QWidget {
     Q_OBJECT
 
 public:
-    // showNotice shows an English text for 4 seconds at the bottom of the window (translated there).
-    ReportEditor(ReportController& controller, FileDialogs& dialogs,
-                 std::function<void(const std::string&)> showNotice, QWidget* parent = nullptr);
+    // The notices show English texts for 4 seconds at the bottom of the window (translated there).
+    ReportEditor(ReportController& controller, FileDialogs& dialogs, NoticeLine notices,
+                 QWidget* parent = nullptr);
     ~ReportEditor() override;
 
     // The commands of the editor's buttons, also bound to the window's shortcuts. Each does
@@ -77,8 +78,6 @@ private:
     void pointAtProblem();
     // Scrolls to a position an undo gave back, now or as soon as the content is that tall.
     void scrollBackTo(int position);
-    // Whether the editor is still on screen to show a notice.
-    bool isShown() const;
     // This editor as the actions it starts see it: their notices are dropped once it is gone.
     ActionScreen actionScreen();
 
@@ -88,7 +87,7 @@ private:
 
     ReportController& controller_;
     FileDialogs& dialogs_;
-    std::function<void(const std::string&)> showNotice_;
+    NoticeLine notices_;
     int listener_ = 0;
     int shownRevision_ = -1;
     std::optional<int> scrollTarget_;

@@ -12,14 +12,24 @@
 
 namespace cw {
 
-// Shows an English text, translated, for a few seconds at the bottom of the window.
-using ShowNotice = std::function<void(const std::string&)>;
+// The window's notice line as the screens and commands inside it are handed it.
+struct NoticeLine {
+    // Shows an English text, translated, for a few seconds at the bottom of the window.
+    std::function<void(const std::string& text)> show;
+    // The same for a file just written at `path`, with buttons that open the file and its folder.
+    std::function<void(const std::string& text, const std::string& path)> showSaved;
+};
 
-// The action's view of `screen`: open while the widget lives; its notices go to showNotice.
-inline ActionScreen actionScreenFor(QWidget* screen, ShowNotice showNotice) {
-    return {[screen = QPointer<QWidget>(screen)] { return !screen.isNull(); },
-            [screen = QPointer<QWidget>(screen), showNotice = std::move(showNotice)](const std::string& text) {
-                if (screen) showNotice(text);
+// The action's view of `screen`: open while the widget lives and is shown; its notices go to the
+// line, and are dropped once the screen is gone.
+inline ActionScreen actionScreenFor(QWidget* screen, NoticeLine notices) {
+    const auto open = [screen = QPointer<QWidget>(screen)] { return screen && screen->isVisible(); };
+    return {open,
+            [open, show = std::move(notices.show)](const std::string& text) {
+                if (open()) show(text);
+            },
+            [open, showSaved = std::move(notices.showSaved)](const std::string& text, const std::string& path) {
+                if (open()) showSaved(text, path);
             }};
 }
 

@@ -81,8 +81,8 @@ QCoro::Task<std::vector<PickedFile>> SystemFileDialogs::open(bool several,
     co_return files;
 }
 
-QCoro::Task<bool> SystemFileDialogs::save(std::string title, std::string proposedName,
-                                          std::string defaultExtension, QByteArray bytes) {
+QCoro::Task<std::optional<std::string>> SystemFileDialogs::save(std::string title, std::string proposedName,
+                                                                std::string defaultExtension, QByteArray bytes) {
     auto dialog = std::make_unique<QFileDialog>();
     dialog->setWindowTitle(QString::fromStdString(title));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
@@ -92,18 +92,19 @@ QCoro::Task<bool> SystemFileDialogs::save(std::string title, std::string propose
     dialog->setDirectory(startingFolder(lastSaveFolder_, QStandardPaths::DocumentsLocation));
     dialog->selectFile(QString::fromStdString(proposedName));
     auto choosing = accepted(*dialog);
-    if (!co_await std::move(choosing)) co_return false;
+    if (!co_await std::move(choosing)) co_return std::nullopt;
     const QStringList chosen = dialog->selectedFiles();
-    if (chosen.isEmpty()) co_return false;
+    if (chosen.isEmpty()) co_return std::nullopt;
     const QString path = withDefaultExtension(chosen.first(), QString::fromStdString(defaultExtension));
     lastSaveFolder_ = QFileInfo(path).absolutePath();
     if (path != chosen.first() && QFileInfo::exists(path)) {
         auto asking = mayReplace(path, QString::fromStdString(title));
-        if (!co_await std::move(asking)) co_return false;
+        if (!co_await std::move(asking)) co_return std::nullopt;
     }
-    auto writing = writeChosenFile(path.toStdString(), std::move(bytes));
+    const std::string written = QFile::encodeName(path).toStdString();
+    auto writing = writeChosenFile(written, std::move(bytes));
     co_await std::move(writing);
-    co_return true;
+    co_return written;
 }
 
 }  // namespace cw

@@ -15,8 +15,8 @@ class SystemFileDialogs final : public FileDialogs {
 public:
     QCoro::Task<std::vector<PickedFile>> open(bool several,
                                               std::vector<std::string> extensions) override;
-    QCoro::Task<bool> save(std::string title, std::string proposedName,
-                           std::string defaultExtension, QByteArray bytes) override;
+    QCoro::Task<std::optional<std::string>> save(std::string title, std::string proposedName,
+                                                 std::string defaultExtension, QByteArray bytes) override;
 
 private:
     QString lastOpenFolder_;

@@ -138,6 +138,7 @@ QString styleSheet(const ThemePalette& p) {
         #noticeAction { min-height: 36px; padding: 0 12px; border: none; border-radius: 18px; background: transparent;
             color: @inverseAction; font-weight: 700; font-size: 14px; }
         #noticeAction:hover { background: @inverseHover; }
+        #noticeAction:focus { border: 2px solid @inverseAction; padding: 0 10px; }
         #updateDialog { background: @surface; }
         #dialogTitle { font-weight: 700; font-size: 18px; }
         #dialogBody { font-size: 14px; }

@@ -28,9 +28,9 @@ public:
     QCoro::Task<std::vector<PickedFile>> open(bool, std::vector<std::string>) override {
         co_return std::vector<PickedFile>{};
     }
-    QCoro::Task<bool> save(std::string, std::string, std::string, QByteArray) override {
+    QCoro::Task<std::optional<std::string>> save(std::string, std::string, std::string, QByteArray) override {
         ADD_FAILURE() << "the export asked for a file after its controller was gone";
-        co_return false;
+        co_return std::nullopt;
     }
 };
 
@@ -71,7 +71,7 @@ const Work kinds[] = {
      }},
     {"PdfExport",
      [](AppController<Report>& c) {
-         return exportPdf(c, noDialogs, {[] { return true; }, [](const std::string&) {}});
+         return exportPdf(c, noDialogs, {[] { return true; }, [](const std::string&) {}, [](const std::string&, const std::string&) {}});
      }},
     {"Logo",
      [](AppController<Report>& c) {

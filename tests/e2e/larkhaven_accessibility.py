@@ -4,7 +4,8 @@ as a screen reader or another assistive tool sees it: fields are found by their 
 typed as key presses, buttons are pressed through their actions. A typed-in expense must show in
 the totals, the mouse wheel turned over choosers must scroll the form and leave the report as
 it was, a receipt picture added through the open dialog must become a card that can be
-edited beside its receipt and removed, and after a restart the draft must come back.
+edited beside its receipt and removed, the same receipt added twice must be marked as a possible
+duplicate until an amount typed makes them differ, and after a restart the draft must come back.
 
 Run inside an X server and a private D-Bus session:
     xvfb-run -a scripts/with-keyring tests/e2e/larkhaven_accessibility.py build/bundle/larkhaven
@@ -247,8 +248,31 @@ def receipt_png(path, width=240, height=120):
                    + chunk(b"IEND", b""))
 
 
-def add_receipt(app, picture):
-    """Picks the picture in the open dialog by typing its path, as a keyboard user does."""
+def receipt_pdf(path, lines):
+    """A one-page PDF whose text layer holds the lines, as a receipt from a shop's till does."""
+    text = "".join(f"({line}) Tj 0 -24 Td " for line in lines)
+    content = f"BT /F1 14 Tf 24 360 Td {text}ET".encode()
+    objects = [b"<< /Type /Catalog /Pages 2 0 R >>",
+               b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+               b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Contents 4 0 R"
+               b" /Resources << /Font << /F1 5 0 R >> >> >>",
+               b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
+               b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"]
+    pdf, offsets = b"%PDF-1.4\n", []
+    for number, body in enumerate(objects, 1):
+        offsets.append(len(pdf))
+        pdf += b"%d 0 obj\n" % number + body + b"\nendobj\n"
+    table = len(pdf)
+    pdf += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    pdf += b"".join(b"%010d 00000 n \n" % offset for offset in offsets)
+    pdf += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, table)
+    with open(path, "wb") as file:
+        file.write(pdf)
+
+
+def add_receipt(app, picture, position=2):
+    """Picks the file in the open dialog by typing its path, as a keyboard user does; the new card
+    comes at the position."""
     press(app, "Add receipts")
     dialog = named(app, "Open", pyatspi.ROLE_DIALOG)
     field = named(dialog, "File name:", pyatspi.ROLE_TEXT)
@@ -261,7 +285,7 @@ def add_receipt(app, picture):
         press(dialog, "Open")
         if soon(lambda: find_named(app, "Open", pyatspi.ROLE_DIALOG) is None):
             break
-    card = named(app, "2 " + name, pyatspi.ROLE_FRAME)
+    card = named(app, f"{position} {name}", pyatspi.ROLE_FRAME)
     # Reading the picture has ended when the command can be given again.
     adding = named(app, "Add receipts", pyatspi.ROLE_PUSH_BUTTON)
     wait_for("the reading to end", lambda: adding.getState().contains(pyatspi.STATE_ENABLED))
@@ -293,10 +317,36 @@ def edit_and_remove(app, card):
     named(app, "1 Typed in", pyatspi.ROLE_FRAME)
 
 
+def mark_duplicate(app, first, second):
+    """The same receipt added twice (two photos of it: the same date, amount and currency) marks
+    the second card as a possible duplicate of the first. The mark follows the amount: it goes once
+    a different amount is typed. Both cards are then removed."""
+    card = add_receipt(app, first)
+    again = add_receipt(app, second, position=3)
+    mark = "Possible duplicate of expense 2"
+    wait_for("the duplicate mark", lambda: find_named_showing(again, mark, pyatspi.ROLE_LABEL))
+    assert not find_named_showing(card, mark, pyatspi.ROLE_LABEL), "the first of the two is marked"
+    amount = named(again, "Amount", pyatspi.ROLE_TEXT)
+    assert text_of(amount) == "80.00", f"the receipt was read as {text_of(amount)!r}"
+    type_into(amount, "81.00", in_view=True)  # the batch ended with the card scrolled into view
+    key(TAB)
+    assert soon(lambda: not find_named_showing(again, mark, pyatspi.ROLE_LABEL)), \
+        "the mark stays after the amounts differ"
+    for name in (again.name, card.name):
+        press(named(app, name, pyatspi.ROLE_FRAME), "Remove expense")
+        assert soon(lambda: find_named(app, name, pyatspi.ROLE_FRAME) is None), f"{name!r} stays after its removal"
+    named(app, "Expenses (1)", pyatspi.ROLE_LABEL)
+
+
 def main(program):
     with tempfile.TemporaryDirectory() as data_home:
         picture = os.path.join(data_home, "bakery receipt.png")
         receipt_png(picture)
+        # The same shop receipt twice, as two different photos of it would be.
+        lines = ["LAKESIDE BAKERY", "Invoice date 2024-05-02", "Total EUR 80.00"]
+        receipts = [os.path.join(data_home, "lakeside.pdf"), os.path.join(data_home, "lakeside again.pdf")]
+        receipt_pdf(receipts[0], lines)
+        receipt_pdf(receipts[1], lines + ["Customer copy"])
         first = start(program, data_home)
         try:
             app = application(first)
@@ -305,6 +355,7 @@ def main(program):
             scroll_over_choosers(app)
             card = add_receipt(app, picture)
             edit_and_remove(app, card)
+            mark_duplicate(app, *receipts)
             # The draft is written shortly after the last key press.
             named(app, "Draft saved on this device")
             press(app, "Save (Ctrl+S)")
@@ -328,8 +379,8 @@ def main(program):
             named(app, "EXP-4242 · Amal Haddad")
         finally:
             stop(again)
-    print("larkhaven through AT-SPI: typed, scrolled over choosers, added and removed a receipt, saved, "
-          "restarted, found the draft")
+    print("larkhaven through AT-SPI: typed, scrolled over choosers, added and removed a receipt, marked a "
+          "receipt added twice, saved, restarted, found the draft")
 
 
 if __name__ == "__main__":

@@ -38,10 +38,10 @@ public:
     QCoro::Task<std::vector<PickedFile>> open(bool, std::vector<std::string>) override {
         co_return std::vector<PickedFile>{};
     }
-    QCoro::Task<bool> save(std::string title, std::string proposedName,
-                           std::string defaultExtension, QByteArray bytes) override {
+    QCoro::Task<std::optional<std::string>> save(std::string title, std::string proposedName,
+                                                 std::string defaultExtension, QByteArray bytes) override {
         calls.push_back({title, proposedName, defaultExtension});
-        if (!answer) co_return false;
+        if (!answer) co_return std::nullopt;
         fs::path path = *answer;
         if (!path.has_extension()) path += "." + defaultExtension;
         rlimit saved{};
@@ -61,7 +61,7 @@ public:
         setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, previousHandler);
         if (failure) std::rethrow_exception(failure);
-        co_return true;
+        co_return path.string();
     }
 };
 
@@ -75,7 +75,11 @@ protected:
     }
 
     ActionScreen screen() {
-        return {[this] { return open; }, [this](const std::string& text) { notices.push_back(text); }};
+        return {[this] { return open; }, [this](const std::string& text) { notices.push_back(text); },
+                [this](const std::string& text, const std::string& path) {
+                    notices.push_back(text);
+                    savedFiles.push_back(path);
+                }};
     }
     void exportPdf() { QCoro::waitFor(cw::exportPdf(controller, dialogs, screen())); }
     void exportCsv() { QCoro::waitFor(cw::exportCsv(controller, dialogs, screen())); }
@@ -86,6 +90,7 @@ protected:
     ScriptedDialogs dialogs;
     bool open = true;
     std::vector<std::string> notices;
+    std::vector<std::string> savedFiles;  // the paths the confirmations offer to open
     std::vector<bool> busySeen;
 };
 
@@ -101,6 +106,7 @@ TEST_F(Export, PdfIsRecordedBuiltAndSavedUnderTheChosenName) {
     EXPECT_TRUE(pdf.starts_with("%PDF-"));
     EXPECT_NE(pdf.find("(Expense report EXP-0007)"), std::string::npos);
     EXPECT_EQ(notices, std::vector<std::string>{"PDF saved."});
+    EXPECT_EQ(savedFiles, std::vector<std::string>{saves.path().toStdString() + "/travel.pdf"});
     ASSERT_EQ(controller.history.size(), 1u);
     EXPECT_EQ(controller.history[0].data.employee, "Sana Qureshi");
     // busy rose for the building and fell before the dialog.
@@ -113,6 +119,7 @@ TEST_F(Export, CancelledDialogKeepsTheHistoryEntryAndShowsNothing) {
     EXPECT_EQ(dialogs.calls.size(), 1u);
     EXPECT_EQ(controller.history.size(), 1u);
     EXPECT_TRUE(notices.empty());
+    EXPECT_TRUE(savedFiles.empty());
     EXPECT_FALSE(controller.busy);
     EXPECT_TRUE(fs::is_empty(saves.path().toStdString()));
 }

@@ -64,7 +64,9 @@ struct ScriptedDialogs final : FileDialogs {
         extensionsAsked = std::move(extensions);
         co_return answer;
     }
-    QCoro::Task<bool> save(std::string, std::string, std::string, QByteArray) override { co_return false; }
+    QCoro::Task<std::optional<std::string>> save(std::string, std::string, std::string, QByteArray) override {
+        co_return std::nullopt;
+    }
 };
 
 class IntakeTest : public testing::Test {
@@ -85,7 +87,8 @@ protected:
         QCoro::waitFor(addReceiptsAction(
             controller, dialogs,
             {[editorStaysOpen] { return editorStaysOpen; },
-             [&](const std::string& text) { notices.push_back(text); }}));
+             [&](const std::string& text) { notices.push_back(text); },
+             [](const std::string&, const std::string&) { ADD_FAILURE() << "reading receipts saved a file"; }}));
         return notices;
     }
 

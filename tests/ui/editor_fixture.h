@@ -49,8 +49,10 @@ class EditorTest : public testing::Test {
 protected:
     EditorTest()
         : controller(reportSettings(), storeRoot.path().toStdString()),
-          editor(std::make_unique<ReportEditor>(controller, dialogs,
-                                                [this](const std::string& text) { notices.push_back(text); })) {
+          editor(std::make_unique<ReportEditor>(
+              controller, dialogs,
+              NoticeLine{[this](const std::string& text) { notices.push_back(text); },
+                         [this](const std::string& text, const std::string&) { notices.push_back(text); }})) {
         editor->resize(540, 900);
         editor->show();
     }

@@ -40,7 +40,9 @@ public:
         };
         co_return std::vector<PickedFile>{file};
     }
-    QCoro::Task<bool> save(std::string, std::string, std::string, QByteArray) override { co_return false; }
+    QCoro::Task<std::optional<std::string>> save(std::string, std::string, std::string, QByteArray) override {
+        co_return std::nullopt;
+    }
 };
 
 QPushButton* button(const QWidget& control, const QString& name) {

@@ -26,15 +26,15 @@ public:
         for (const auto& path : pick) picked.push_back(pickedFileAt(path));
         co_return picked;
     }
-    QCoro::Task<bool> save(std::string, std::string proposedName, std::string defaultExtension,
+    QCoro::Task<std::optional<std::string>> save(std::string, std::string proposedName, std::string defaultExtension,
                            QByteArray bytes) override {
         proposedNames.push_back(proposedName);
-        if (!saveAs) co_return false;
+        if (!saveAs) co_return std::nullopt;
         auto path = *saveAs;
         if (!path.has_extension()) path += "." + defaultExtension;
         auto writing = writeChosenFile(path.string(), std::move(bytes));
         co_await std::move(writing);
-        co_return true;
+        co_return path.string();
     }
 };
 

@@ -32,18 +32,18 @@ struct QueuedDialogs final : FileDialogs {
         co_return files;
     }
 
-    QCoro::Task<bool> save(std::string title, std::string proposedName, std::string defaultExtension,
+    QCoro::Task<std::optional<std::string>> save(std::string title, std::string proposedName, std::string defaultExtension,
                            QByteArray bytes) override {
         saveQuestions.push_back({title, proposedName, defaultExtension});
         if (saveTargets.empty() || !saveTargets.front()) {
             if (!saveTargets.empty()) saveTargets.pop_front();
-            co_return false;
+            co_return std::nullopt;
         }
         const std::string path = *saveTargets.front();
         saveTargets.pop_front();
         auto writing = writeChosenFile(path, std::move(bytes));
         co_await std::move(writing);
-        co_return true;
+        co_return path;
     }
 };
 

@@ -50,7 +50,7 @@ protected:
 
     NoticeArea& notices() const { return *window.findChild<NoticeArea*>(); }
     QPushButton* undoButton() const {
-        auto* button = notices().actionButton();
+        auto* button = notices().actionButtons().front();
         return notices().isVisible() && button->isVisible() ? button : nullptr;
     }
     QScrollBar& scroll() const { return *window.editor().scrollArea()->verticalScrollBar(); }
