@@ -161,12 +161,12 @@ void MainWindow::saveOnDevice() {
 void MainWindow::showUndoOffer() {
     const auto offer = controller_.undoOffer();
     if (!offer) {
-        notices_->dropAction();
+        notices_->dropActions(undoNotice_);
         return;
     }
     if (offer->number == shownUndoOffer_) return;
     shownUndoOffer_ = offer->number;
-    notices_->showNotice(offer->notice,
+    undoNotice_ = notices_->showNotice(offer->notice,
                          {{textKey(QStringLiteral("Undo")), withShortcut(translate(QStringLiteral("Undo")), UndoKey),
                            [this] { undo(); }}},
                          ReportController::UndoForMs);

@@ -94,6 +94,7 @@ private:
     bool wide_ = false;
     int listener_ = 0;
     int shownUndoOffer_ = 0;
+    int undoNotice_ = 0;  // the notice that carries its Undo button
 };
 
 }  // namespace cw

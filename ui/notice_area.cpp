@@ -49,11 +49,11 @@ NoticeArea::NoticeArea(QWidget* window) : QFrame(window), text_(new QLabel) {
 }
 
 void NoticeArea::showNotice(const std::string& text) {
-    dropAction();
+    clearActions();
     show(text, ShownMs);
 }
 
-void NoticeArea::showNotice(const std::string& text, std::vector<Action> actions, int shownMs) {
+int NoticeArea::showNotice(const std::string& text, std::vector<Action> actions, int shownMs) {
     Q_ASSERT(actions.size() <= MaxActions);
     QWidget* previous = QApplication::focusWidget();
     if (previous && previous->window() == window() && !isAncestorOf(previous)) focusBefore_ = previous;
@@ -76,9 +76,14 @@ void NoticeArea::showNotice(const std::string& text, std::vector<Action> actions
     // The buttons take clicks; a notice without them lets them through to what lies under it.
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
     show(text, shownMs);
+    return shown_;
 }
 
-void NoticeArea::dropAction() {
+void NoticeArea::dropActions(int notice) {
+    if (notice == shown_) clearActions();
+}
+
+void NoticeArea::clearActions() {
     const bool focusInside = isAncestorOf(QApplication::focusWidget());
     for (std::size_t i = 0; i < MaxActions; ++i) {
         runs_[i] = nullptr;
@@ -100,12 +105,13 @@ void NoticeArea::show(const std::string& text, int shownMs) {
     QWidget::show();
     raise();
     shownMs_ = shownMs;
+    ++shown_;
     hideTimer_.start(shownMs);
 }
 
 void NoticeArea::dismiss() {
     hideTimer_.stop();
-    dropAction();
+    clearActions();
     hide();
 }
 

@@ -35,10 +35,12 @@ public:
     void showNotice(const std::string& text);
     // The English text with a button for each action (at most MaxActions), for shownMs; a button
     // hides the notice and runs its action. The buttons come next after the focused control in
-    // the Tab order, and the notice stays while the focus or the pointer is on it.
-    void showNotice(const std::string& text, std::vector<Action> actions, int shownMs);
-    // The actions can no longer be taken: their buttons go, the text stays for its time.
-    void dropAction();
+    // the Tab order, and the notice stays while the focus or the pointer is on it. Gives the
+    // notice's number, for dropActions.
+    int showNotice(const std::string& text, std::vector<Action> actions, int shownMs);
+    // The actions of that notice can no longer be taken: while it is still the one shown, its
+    // buttons go and its text stays for its time. A later notice keeps its own.
+    void dropActions(int notice);
 
     QString text() const;
     // The buttons in their order; those without an action are hidden.
@@ -51,6 +53,7 @@ protected:
 
 private:
     void show(const std::string& text, int shownMs);
+    void clearActions();
     void place();
     // Hides the notice, handing the focus back if it was on a button.
     void dismiss();
@@ -65,6 +68,7 @@ private:
     // Where the focus was when the buttons came, and goes back to when they go.
     QPointer<QWidget> focusBefore_;
     int shownMs_ = ShownMs;
+    int shown_ = 0;  // the number of the notice shown
     QTimer hideTimer_;
 };
 

@@ -5,7 +5,8 @@ typed as key presses, buttons are pressed through their actions. A typed-in expe
 the totals, the mouse wheel turned over choosers must scroll the form and leave the report as
 it was, a receipt picture added through the open dialog must become a card that can be
 edited beside its receipt and removed, the same receipt added twice must be marked as a possible
-duplicate until an amount typed makes them differ, and after a restart the draft must come back.
+duplicate until an amount typed makes them differ, the spreadsheet saved through the save dialog
+must be offered to open, and after a restart the draft must come back.
 
 Run inside an X server and a private D-Bus session:
     xvfb-run -a scripts/with-keyring tests/e2e/larkhaven_accessibility.py build/bundle/larkhaven
@@ -338,6 +339,26 @@ def mark_duplicate(app, first, second):
     named(app, "Expenses (1)", pyatspi.ROLE_LABEL)
 
 
+def export_csv(app, folder):
+    """Saves the spreadsheet by typing its path in the save dialog. The notice of the saved file
+    offers buttons that open it and its folder, named for the file; they are not pressed, since
+    they would start the desktop's own applications."""
+    press(app, "Save spreadsheet (CSV)")
+    dialog = named(app, "Save File", pyatspi.ROLE_DIALOG)
+    field = named(dialog, "File name:", pyatspi.ROLE_TEXT)
+    path = os.path.join(folder, "travel.csv")
+    # As in the open dialog, the typed path may take the dialog into the folder first.
+    for typed in (path, "travel.csv"):
+        type_into(field, typed, shows=lambda shown: shown.endswith("travel.csv"))
+        press(dialog, "Save")
+        if soon(lambda: find_named(app, "Save File", pyatspi.ROLE_DIALOG) is None):
+            break
+    for button in ("Open travel.csv", "Show travel.csv in its folder"):
+        wait_for(f"the button {button!r}", lambda: find_named_showing(app, button, pyatspi.ROLE_PUSH_BUTTON))
+    with open(path, encoding="utf-8-sig") as saved:
+        assert "12.50" in saved.read(), "the saved spreadsheet lacks the typed-in expense"
+
+
 def main(program):
     with tempfile.TemporaryDirectory() as data_home:
         picture = os.path.join(data_home, "bakery receipt.png")
@@ -356,6 +377,7 @@ def main(program):
             card = add_receipt(app, picture)
             edit_and_remove(app, card)
             mark_duplicate(app, *receipts)
+            export_csv(app, data_home)
             # The draft is written shortly after the last key press.
             named(app, "Draft saved on this device")
             press(app, "Save (Ctrl+S)")
@@ -380,7 +402,7 @@ def main(program):
         finally:
             stop(again)
     print("larkhaven through AT-SPI: typed, scrolled over choosers, added and removed a receipt, marked a "
-          "receipt added twice, saved, restarted, found the draft")
+          "receipt added twice, saved a spreadsheet, saved, restarted, found the draft")
 
 
 if __name__ == "__main__":

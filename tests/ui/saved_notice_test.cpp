@@ -87,6 +87,9 @@ TEST_F(SavedNoticeTest, OpenAndShowInFolderHandTheFileAndItsFolderToTheOpener) {
             EXPECT_EQ(buttons[1]->text(), "Show in folder");
             EXPECT_EQ(buttons[1]->accessibleName(), "Show " + e.fileName + " in its folder");
             for (auto* button : buttons) EXPECT_EQ(button->toolTip(), button->accessibleName());
+            // The report changing, or an earlier offer to undo running out, leaves them alone.
+            controller.markChanged();
+            EXPECT_EQ(shownButtons(), buttons);
 
             QTest::mouseClick(buttons[openFile ? 0 : 1], Qt::LeftButton);
             ASSERT_EQ(opened.size(), 1u);

@@ -1,6 +1,7 @@
 // Pictures of the window for the README and for looking at by eye: light and dark, empty and with
 // the sample report, at 900, 1280 and 1920 wide; right to left and Chinese; the saved-reports sheet,
-// the receipt viewer, the update dialog, a problem, and the open popups (Language menu, date picker,
+// the receipt viewer, the update dialog, a problem, the notice of a saved export with its buttons
+// (also right to left), and the open popups (Language menu, date picker,
 // chooser list); and each of the 17 languages. Run under an X server through scripts/screenshots,
 // which also gives it an empty store of its own (XDG_DATA_HOME); writes <folder>/<name>.png. The
 // pictures are taken of the screen, so popups that open over the window are in them.
@@ -9,6 +10,7 @@
 #include "choice_field.h"
 #include "date_field.h"
 #include "languages.h"
+#include "main_window.h"
 #include "report_editor.h"
 #include "update_button.h"
 
@@ -55,6 +57,10 @@ QAbstractButton* named(const QWidget& root, const QString& namePrefix) {
 
 void press(const QWidget& root, const QString& namePrefix) {
     if (auto* button = named(root, namePrefix)) button->click();
+}
+
+void showSavedNotice(QWidget& root) {
+    root.findChild<cw::MainWindow*>()->showSaved("PDF saved.", "/home/sana/Documents/EXP-0007.pdf");
 }
 
 QImage screen(const QWidget& root) {
@@ -151,6 +157,8 @@ int main(int argc, char** argv) {
                          [](QWidget& root) { root.findChildren<cw::DateField*>().front()->button()->click(); }});
         shots.push_back({s + "-chooser", scheme, "en", 1280, true,
                          [](QWidget& root) { root.findChildren<cw::ChoiceField*>().front()->combo()->showPopup(); }});
+        shots.push_back({s + "-saved-notice", scheme, "en", 1280, true, showSavedNotice});
+        shots.push_back({"ar-" + s + "-saved-notice", scheme, "ar", 1280, true, showSavedNotice});
         shots.push_back({s + "-receipt-viewer", scheme, "en", 1280, false,
                          [](QWidget& root) { press(root, "Show receipt"); }, {receipt}});
     }
