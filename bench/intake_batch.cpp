@@ -134,7 +134,8 @@ int run(const QDir& dir) {
     heartbeat.start();
     QCoro::waitFor(cw::addReceiptsAction(
         controller, dialogs,
-        {[] { return true; }, [&](const std::string& text) { notice = text; }, [](const std::string&, const std::string&) {}}));
+        {[] { return true; }, [&](const std::string& text) { notice = text; },
+         [](const std::string&, const std::string&) {}}));
     heartbeat.stop();
     const double seconds = clock.nsecsElapsed() / 1e9;
 

@@ -26,19 +26,20 @@ QByteArray renderReportPdf(const Report& report, const ReportFonts& fonts,
 // name typed without one, replacing a file only after the user agreed) and writes them there
 // through a temporary file in the same folder, so a failed write leaves an older file whole.
 // The path written, none when cancelled; a failed write fails with FileDialogError.
-QCoro::Task<std::optional<std::string>> saveBytesAs(FileDialogs& dialogs, std::string fileName, QByteArray bytes);
+QCoro::Task<std::optional<std::string>> saveBytesAs(FileDialogs& dialogs, std::string fileName,
+                                                    QByteArray bytes);
 
 // Check, record quietly in the history, build, ask for the file, write, confirm with
-// "PDF saved." and the file's path. An incomplete report stops at the check with its message in errorText; a
-// cancelled dialog keeps the history entry and shows nothing; a failed write puts "Could not
-// save the PDF: <reason>" in errorText; a failed build ends the export silently with busy
-// cleared. Does nothing while busy.
+// "PDF saved." and the file's path. An incomplete report stops at the check with its message in
+// errorText; a cancelled dialog keeps the history entry and shows nothing; a failed write puts
+// "Could not save the PDF: <reason>" in errorText; a failed build ends the export silently with
+// busy cleared. Does nothing while busy.
 QCoro::Task<void> exportPdf(AppController<Report>& controller, FileDialogs& dialogs,
                             ActionScreen screen);
 
 // Check, write the CSV text of the current report, confirm with "CSV saved." and the file's
-// path; a failed write
-// puts "Could not save the CSV: <reason>" in errorText. Neither the history nor busy is touched.
+// path; a failed write puts "Could not save the CSV: <reason>" in errorText. Neither the history
+// nor busy is touched.
 QCoro::Task<void> exportCsv(AppController<Report>& controller, FileDialogs& dialogs,
                             ActionScreen screen);
 

@@ -71,7 +71,8 @@ const Work kinds[] = {
      }},
     {"PdfExport",
      [](AppController<Report>& c) {
-         return exportPdf(c, noDialogs, {[] { return true; }, [](const std::string&) {}, [](const std::string&, const std::string&) {}});
+         return exportPdf(c, noDialogs, {[] { return true; }, [](const std::string&) {},
+                                         [](const std::string&, const std::string&) {}});
      }},
     {"Logo",
      [](AppController<Report>& c) {
