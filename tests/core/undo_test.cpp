@@ -182,6 +182,8 @@ TEST_F(UndoTest, AnotherChangeEndsTheChance) {
         ASSERT_TRUE(c.undoOffer());
         change(c);
         EXPECT_FALSE(c.undoOffer());
+        // Let the change's own draft write land first, so that only the undo could alter the files.
+        settle(Controller::DraftDelayMs + 50);
         const Kept now = kept();
         EXPECT_FALSE(QCoro::waitFor(c.undoLast()));
         expectSame(kept(), now);
