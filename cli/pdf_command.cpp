@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,17 +58,25 @@ bool isPlainName(const std::string& id) {
     return !id.empty() && id != "." && id != ".." && id.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
 }
 
+// The receipt pictures of a report, read once: `byId` refers to the files' bytes in `files`
+// without copying them.
+struct PictureFiles {
+    std::vector<std::unique_ptr<const std::string>> files;
+    ReceiptPictures byId;
+};
+
 // An expense without a picture file has no picture; one that is there but cannot be read (or
 // is not a regular file, or is larger than any receipt the intake keeps) stops the command.
-ReceiptPictures picturesIn(const std::string& folder, const Report& report) {
-    ReceiptPictures pictures;
+PictureFiles picturesIn(const std::string& folder, const Report& report) {
+    PictureFiles pictures;
     for (const Expense& expense : report.items) {
         if (!isPlainName(expense.id)) continue;
         const std::string path = folder + "/" + expense.id + ".jpg";
         std::error_code missing;
         if (!std::filesystem::exists(std::filesystem::symlink_status(path, missing))) continue;
-        const std::string bytes = readInputFile(path, MaxPictureFileBytes);
-        pictures[expense.id] = QByteArray(bytes.data(), qsizetype(bytes.size()));
+        const auto& bytes =
+            *pictures.files.emplace_back(std::make_unique<const std::string>(readInputFile(path, MaxPictureFileBytes)));
+        pictures.byId[expense.id] = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
     }
     return pictures;
 }
@@ -108,12 +117,15 @@ int runPdf(std::span<const std::string> args) {
     }
     // The export builds from the report as it reads back from its stored form.
     const std::optional<Report> copy = reportFromJson(parseJsonText(writeJsonText(toJson(stored))));
-    const ReceiptPictures pictures =
-        arguments->pictures ? picturesIn(*arguments->pictures, *copy) : ReceiptPictures{};
-    checkPictures(*copy, pictures);
-    const QByteArray pdf = renderReportPdf(*copy, readReportFonts(), pictures);
-
-    writeOutputFile(arguments->output, std::string_view(pdf.constData(), std::size_t(pdf.size())));
+    const PictureFiles pictures =
+        arguments->pictures ? picturesIn(*arguments->pictures, *copy) : PictureFiles{};
+    checkPictures(*copy, pictures.byId);
+    const ReportFonts fonts = readReportFonts();
+    // Written as it is made: the pictures go from their files' bytes to the output unchanged,
+    // and the document is never held whole.
+    writeOutputPieces(arguments->output, [&](const OutputSink& sink) {
+        writeReportPdf(*copy, fonts, pictures.byId, sink);
+    });
     return ExitOk;
 }
 

@@ -33,8 +33,8 @@ void showSaveFailure(AppController<Report>& controller, const char* message, con
 
 }  // namespace
 
-QByteArray renderReportPdf(const Report& report, const ReportFonts& fonts,
-                           const ReceiptPictures& pictures) {
+void writeReportPdf(const Report& report, const ReportFonts& fonts, const ReceiptPictures& pictures,
+                    const PdfByteSink& sink) {
     const PdfReportBuilder builder(
         {view(fonts.regular), view(fonts.semibold), view(fonts.bold), view(fonts.extrabold),
          fonts.fallbacks},
@@ -43,8 +43,17 @@ QByteArray renderReportPdf(const Report& report, const ReportFonts& fonts,
             if (found == pictures.end()) return std::nullopt;
             return view(found->second);
         });
-    const std::string pdf = builder.build(report);
-    return QByteArray(pdf.data(), static_cast<qsizetype>(pdf.size()));
+    builder.write(report, sink);
+}
+
+QByteArray renderReportPdf(const Report& report, const ReportFonts& fonts,
+                           const ReceiptPictures& pictures) {
+    QByteArray pdf;
+    writeReportPdf(report, fonts, pictures, [&pdf](std::string_view bytes) {
+        pdf.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        return true;
+    });
+    return pdf;
 }
 
 QCoro::Task<bool> saveBytesAs(FileDialogs& dialogs, std::string fileName, QByteArray bytes) {

@@ -11,6 +11,7 @@
 #include "action_screen.h"
 #include "app_controller.h"
 #include "file_dialogs.h"
+#include "pdf_report.h"
 #include "report_model.h"
 
 namespace cw {
@@ -20,6 +21,11 @@ namespace cw {
 // picture or a font cannot be read.
 QByteArray renderReportPdf(const Report& report, const ReportFonts& fonts,
                            const ReceiptPictures& pictures);
+
+// The same PDF handed to `sink` in pieces as it is made (see PdfReportBuilder::write), for a
+// writer that streams it to a file instead of holding it whole.
+void writeReportPdf(const Report& report, const ReportFonts& fonts, const ReceiptPictures& pictures,
+                    const PdfByteSink& sink);
 
 // Asks where to save `bytes` (title "Save File", the proposed name, its extension added to a
 // name typed without one, replacing a file only after the user agreed) and writes them there

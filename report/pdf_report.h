@@ -20,6 +20,10 @@ namespace cw {
 using ReceiptPictureLookup =
     std::function<std::optional<std::string_view>(const std::string& expenseId)>;
 
+// Takes the PDF's bytes in order as they are made; false when they could not be kept (a failed
+// write), which ends the build. It must not throw.
+using PdfByteSink = std::function<bool(std::string_view bytes)>;
+
 class PdfReportBuilder {
 public:
     explicit PdfReportBuilder(pdf::FontFiles fonts, ReceiptPictureLookup pictures = {});
@@ -31,6 +35,12 @@ public:
     // be read or a block does not fit on a page. Documents are built one at a time; concurrent
     // calls wait for each other.
     std::string build(const Report& report) const;
+
+    // The same bytes handed to `sink` in pieces as they are made, so that a document of many
+    // pictures is never held whole: every receipt picture goes to the sink straight from the
+    // lookup's bytes. Throws as build() does, and PdfBuildError when the sink refused a piece;
+    // what the sink took of a failed build is not a document.
+    void write(const Report& report, const PdfByteSink& sink) const;
 
 private:
     pdf::FontFiles fonts_;
