@@ -29,7 +29,10 @@ std::string userMessage(const std::exception& failure) {
     return "An unexpected problem stopped the command.";
 }
 
-std::string readInputBytes(const std::string& path, std::size_t maxBytes) {
+namespace {
+
+// readInputBytes into `bytes`, whose storage is used again when it is large enough.
+void readInputBytesInto(const std::string& path, std::size_t maxBytes, std::string& bytes) {
     int fd = STDIN_FILENO;
     struct stat status {};
     if (path != "-") {
@@ -47,8 +50,8 @@ std::string readInputBytes(const std::string& path, std::size_t maxBytes) {
     // anything else grows the buffer as it comes. Reading stops one byte past the limit, so a
     // runaway input never fills memory.
     constexpr std::size_t Piece = 65536;
-    const std::size_t expected = S_ISREG(status.st_mode) ? std::size_t(status.st_size) : 0;
-    std::string bytes(std::min(expected, maxBytes) + 1, '\0');
+    bytes.resize(S_ISREG(status.st_mode) ? std::min(std::size_t(status.st_size), maxBytes) + 1
+                                         : std::min(Piece, maxBytes + 1));
     std::size_t filled = 0;
     int error = 0;
     while (filled <= maxBytes) {
@@ -62,16 +65,28 @@ std::string readInputBytes(const std::string& path, std::size_t maxBytes) {
     bytes.resize(filled);
     if (fd != STDIN_FILENO) ::close(fd);
     if (error != 0) fail(path, std::string("cannot be read (") + std::strerror(error) + ")");
+}
+
+}  // namespace
+
+std::string readInputBytes(const std::string& path, std::size_t maxBytes) {
+    std::string bytes;
+    readInputBytesInto(path, maxBytes, bytes);
     return bytes;
 }
 
-std::string readInputFile(const std::string& path, std::size_t maxBytes) {
-    std::string bytes = readInputBytes(path, maxBytes);
+void readInputFileInto(const std::string& path, std::size_t maxBytes, std::string& bytes) {
+    readInputBytesInto(path, maxBytes, bytes);
     if (bytes.size() > maxBytes) {
         constexpr std::size_t Megabyte = 1024 * 1024;
         fail(path, "is larger than " + (maxBytes % Megabyte == 0 ? std::to_string(maxBytes / Megabyte) + " MB"
                                                                  : std::to_string(maxBytes) + " bytes"));
     }
+}
+
+std::string readInputFile(const std::string& path, std::size_t maxBytes) {
+    std::string bytes;
+    readInputFileInto(path, maxBytes, bytes);
     return bytes;
 }
 

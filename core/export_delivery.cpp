@@ -33,26 +33,28 @@ void showSaveFailure(AppController<Report>& controller, const char* message, con
 
 }  // namespace
 
-void writeReportPdf(const Report& report, const ReportFonts& fonts, const ReceiptPictures& pictures,
+void writeReportPdf(const Report& report, const ReportFonts& fonts, ReceiptPictureLookup pictures,
                     const PdfByteSink& sink) {
-    const PdfReportBuilder builder(
-        {view(fonts.regular), view(fonts.semibold), view(fonts.bold), view(fonts.extrabold),
-         fonts.fallbacks},
-        [&pictures](const std::string& id) -> std::optional<std::string_view> {
-            const auto found = pictures.find(id);
-            if (found == pictures.end()) return std::nullopt;
-            return view(found->second);
-        });
+    const PdfReportBuilder builder({view(fonts.regular), view(fonts.semibold), view(fonts.bold),
+                                    view(fonts.extrabold), fonts.fallbacks},
+                                   std::move(pictures));
     builder.write(report, sink);
 }
 
 QByteArray renderReportPdf(const Report& report, const ReportFonts& fonts,
                            const ReceiptPictures& pictures) {
     QByteArray pdf;
-    writeReportPdf(report, fonts, pictures, [&pdf](std::string_view bytes) {
-        pdf.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
-        return true;
-    });
+    writeReportPdf(
+        report, fonts,
+        [&pictures](const std::string& id) -> std::optional<PictureBytes> {
+            const auto found = pictures.find(id);
+            if (found == pictures.end()) return std::nullopt;
+            return view(found->second);
+        },
+        [&pdf](std::string_view bytes) {
+            pdf.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
+            return true;
+        });
     return pdf;
 }
 

@@ -22,9 +22,10 @@ namespace cw {
 QByteArray renderReportPdf(const Report& report, const ReportFonts& fonts,
                            const ReceiptPictures& pictures);
 
-// The same PDF handed to `sink` in pieces as it is made (see PdfReportBuilder::write), for a
-// writer that streams it to a file instead of holding it whole.
-void writeReportPdf(const Report& report, const ReportFonts& fonts, const ReceiptPictures& pictures,
+// The same PDF handed to `sink` in pieces as it is made (see PdfReportBuilder::write), with the
+// pictures asked for as the build needs them: for a writer that streams the document to a file
+// and reads the pictures from theirs, holding neither whole.
+void writeReportPdf(const Report& report, const ReportFonts& fonts, ReceiptPictureLookup pictures,
                     const PdfByteSink& sink);
 
 // Asks where to save `bytes` (title "Save File", the proposed name, its extension added to a

@@ -66,12 +66,11 @@ constexpr double NumberColumnWidth = 20;
 constexpr double CategoryLineGap = 3;
 constexpr std::size_t ReceiptsPerPage = 2;
 
-// A receipt's picture is decoded only for its page and released once the page is written, so
-// a build holds the pixels of at most one page's pictures.
+// A receipt's picture is asked for and decoded only for its page and released once the page is
+// written, so a build holds the files and pixels of at most one page's pictures.
 struct ReceiptEntry {
     std::size_t number;
     const Expense* expense;
-    std::string_view bytes;  // the picture's file
 };
 
 // The values of one report that the pages print, worked out once.
@@ -312,7 +311,7 @@ std::string captionOf(const ReceiptEntry& entry) {
 }
 
 // One receipt page: the heading on the first, then one or two entries sharing the height.
-void drawReceiptPage(const Canvas& canvas, const Composer& composer,
+void drawReceiptPage(const Canvas& canvas, const Composer& composer, const ReceiptPictureLookup& pictures,
                      std::span<const ReceiptEntry> entries, bool first) {
     const PageFormat& page = ReceiptPage;
     const double width = page.contentWidth();
@@ -325,8 +324,9 @@ void drawReceiptPage(const Canvas& canvas, const Composer& composer,
     // Half the page each, also for a lone last receipt: it is shown at the size of the others.
     const double share = (page.top + page.contentHeight() - y) / static_cast<double>(ReceiptsPerPage);
     for (const ReceiptEntry& entry : entries) {
-        // Cairo holds the surface until the page is written.
-        const PictureSource picture = pictureSource(entry.bytes);
+        // Cairo holds the surface, and through it the file's bytes, until the page is written.
+        const auto bytes = pictures(entry.expense->id);
+        const PictureSource picture = bytes ? pictureSource(bytes->bytes, bytes->keeper) : PictureSource{};
         if (!picture.surface) throw PdfBuildError(receiptPictureProblem(PictureFault::Unreadable));
         auto caption = composer.text(captionOf(entry), style::Caption);
         const double captionHeight = caption->height(width);
@@ -442,9 +442,9 @@ std::vector<ReceiptEntry> receiptEntries(const ReportFacts& facts,
         const Expense& expense = *facts.sorted[i];
         const auto bytes = pictures(expense.id);
         if (!bytes) continue;
-        const PictureFault fault = readPictureHeader(*bytes).fault;
+        const PictureFault fault = readPictureHeader(bytes->bytes).fault;
         if (fault != PictureFault::None) throw PdfBuildError(receiptPictureProblem(fault));
-        receipts.push_back({i + 1, &expense, *bytes});
+        receipts.push_back({i + 1, &expense});
     }
     return receipts;
 }
@@ -522,7 +522,7 @@ void PdfReportBuilder::write(const Report& report, const PdfByteSink& sink) cons
     }
     for (std::size_t first = 0; first < receipts.size(); first += ReceiptsPerPage) {
         const std::size_t count = std::min(ReceiptsPerPage, receipts.size() - first);
-        drawReceiptPage(canvas, composer, std::span(receipts).subspan(first, count), first == 0);
+        drawReceiptPage(canvas, composer, pictures_, std::span(receipts).subspan(first, count), first == 0);
         cairo_show_page(cr.get());
         output.check();
     }
