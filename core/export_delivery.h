@@ -11,7 +11,7 @@
 #include "action_screen.h"
 #include "app_controller.h"
 #include "file_dialogs.h"
-#include "pdf_report.h"
+#include "pdf_report_io.h"
 #include "report_model.h"
 
 namespace cw {
