@@ -1,8 +1,11 @@
-// The PDF report: the sample report as the preview builds it after each pause in typing, 200
-// expenses with 200 receipt photos against img2pdf putting the same JPEGs into a PDF, and one
+// The PDF report: the sample report as the preview builds it after each pause in typing; 200
+// expenses with 200 receipt photos, rendered in process (no file written) and, beside img2pdf
+// putting the same JPEGs into a PDF file, as whole processes that both write their file; and one
 // preview page drawn at the preview's full width.
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -13,9 +16,13 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "asset_bundle.h"
 #include "export_delivery.h"
+#include "json_text.h"
 #include "numbering.h"
 #include "pdf_reader.h"
 #include "preview_pages.h"
@@ -57,34 +64,61 @@ QByteArray receiptPhoto(int seed) {
     return bytes;
 }
 
+// The receipt photos of the shared fixtures (real scans, 130 of them, taken in turn), or made
+// ones where the fixtures are not beside the repository.
+std::vector<QByteArray> receiptPhotos(int count) {
+    QStringList files;
+    for (const char* folder : {CW_BENCH_FIXTURES "/receipts-sroie/img", CW_BENCH_FIXTURES "/receipts-sroie-more/img"})
+        for (const QString& name : QDir(folder).entryList({"*.jpg"}, QDir::Files, QDir::Name))
+            files << QString(folder) + "/" + name;
+    std::vector<QByteArray> photos;
+    for (int i = 0; i < count; ++i) {
+        if (files.isEmpty()) {
+            photos.push_back(receiptPhoto(i));
+            continue;
+        }
+        QFile file(files[i % files.size()]);
+        file.open(QIODevice::ReadOnly);
+        photos.push_back(file.readAll());
+    }
+    return photos;
+}
+
+// A report of `count` expenses with a photo each, in memory and as files: the report JSON, the
+// pictures as <id>.jpg for claimwright pdf, and their list for img2pdf.
 struct ManyReceipts {
     Report report;
     ReceiptPictures pictures;
-    QTemporaryDir folder;  // the same JPEGs as files, for img2pdf
-    std::string files;
+    QTemporaryDir folder;
+    std::string reportFile;
+    std::string pictureFolder;
+    std::string files;  // the pictures' paths, quoted, each after a space
 };
 
-const ManyReceipts& manyReceipts() {
-    static ManyReceipts* made = [] {
-        auto* many = new ManyReceipts;
-        many->report = makeSample();
-        const Expense first = many->report.items[0];
-        many->report.items.clear();
-        for (int i = 0; i < 200; ++i) {
-            Expense expense = first;
-            expense.id = newExpenseId();
-            expense.vendor = "Vendor " + std::to_string(i + 1);
-            many->report.items.push_back(expense);
-            const QByteArray photo = receiptPhoto(i);
-            many->pictures[expense.id] = photo;
-            const std::string path =
-                many->folder.path().toStdString() + "/" + std::to_string(1000 + i) + ".jpg";
-            std::ofstream(path, std::ios::binary).write(photo.constData(), photo.size());
-            many->files += " '" + path + "'";
-        }
-        return many;
-    }();
-    return *made;
+const ManyReceipts& manyReceipts(int count) {
+    static std::map<int, ManyReceipts*> made;
+    if (made.contains(count)) return *made[count];
+    auto* many = new ManyReceipts;
+    many->report = makeSample();
+    const Expense first = many->report.items[0];
+    many->report.items.clear();
+    many->pictureFolder = many->folder.path().toStdString() + "/pictures";
+    QDir().mkpath(QString::fromStdString(many->pictureFolder));
+    const std::vector<QByteArray> photos = receiptPhotos(count);
+    for (int i = 0; i < count; ++i) {
+        Expense expense = first;
+        expense.id = newExpenseId();
+        expense.vendor = "Vendor " + std::to_string(i + 1);
+        many->report.items.push_back(expense);
+        many->pictures[expense.id] = photos[std::size_t(i)];
+        const std::string path = many->pictureFolder + "/" + expense.id + ".jpg";
+        std::ofstream(path, std::ios::binary).write(photos[std::size_t(i)].constData(), photos[std::size_t(i)].size());
+        many->files += " '" + path + "'";
+    }
+    many->reportFile = many->folder.path().toStdString() + "/report.json";
+    std::ofstream(many->reportFile) << writeJsonText(toJson(many->report));
+    made[count] = many;
+    return *many;
 }
 
 void SampleReport(benchmark::State& state) {
@@ -114,22 +148,37 @@ void TypedScriptsReport(benchmark::State& state) {
 }
 BENCHMARK(TypedScriptsReport)->Unit(benchmark::kMillisecond);
 
-void TwoHundredReceipts(benchmark::State& state) {
-    const ManyReceipts& many = manyReceipts();
+// The builder alone, in this process: nothing is started, read or written. Not comparable with
+// img2pdf, which is a whole process writing a file.
+void InProcessRenderNoFileWrite(benchmark::State& state) {
+    const ManyReceipts& many = manyReceipts(static_cast<int>(state.range(0)));
     qsizetype size = 0;
     for (auto _ : state) size = renderReportPdf(many.report, fonts(), many.pictures).size();
     state.counters["MB"] = static_cast<double>(size) / 1e6;
 }
-BENCHMARK(TwoHundredReceipts)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(InProcessRenderNoFileWrite)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void Img2pdfSameJpegs(benchmark::State& state) {
-    const ManyReceipts& many = manyReceipts();
+// Whole processes, each writing its PDF file from the same picture files: claimwright pdf of the
+// report with its pictures, and img2pdf of the pictures alone (no report pages). Their ratio is
+// the figure to compare.
+void WholeProcessClaimwrightPdf(benchmark::State& state) {
+    const ManyReceipts& many = manyReceipts(static_cast<int>(state.range(0)));
+    const std::string command = std::string("'") + CW_CLAIMWRIGHT + "' pdf '" + many.reportFile +
+                                "' --pictures '" + many.pictureFolder + "' -o '" +
+                                many.folder.path().toStdString() + "/claimwright.pdf'";
+    for (auto _ : state)
+        if (std::system(command.c_str()) != 0) state.SkipWithError("claimwright pdf failed");
+}
+BENCHMARK(WholeProcessClaimwrightPdf)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void WholeProcessImg2pdf(benchmark::State& state) {
+    const ManyReceipts& many = manyReceipts(static_cast<int>(state.range(0)));
     const std::string command =
         "img2pdf" + many.files + " -o '" + many.folder.path().toStdString() + "/img2pdf.pdf'";
     for (auto _ : state)
         if (std::system(command.c_str()) != 0) state.SkipWithError("img2pdf failed");
 }
-BENCHMARK(Img2pdfSameJpegs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(WholeProcessImg2pdf)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void PreviewPageAt760(benchmark::State& state) {
     const QByteArray pdf = renderReportPdf(makeSample(), fonts(), {});

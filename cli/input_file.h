@@ -26,4 +26,8 @@ std::string readInputBytes(const std::string& path, std::size_t maxBytes);
 // As readInputBytes, and a file larger than maxBytes fails too ("is larger than 8 MB").
 std::string readInputFile(const std::string& path, std::size_t maxBytes);
 
+// As readInputFile, into `bytes`: its storage is used again when it is large enough, so that
+// reading many files one after another does not ask for fresh memory for each.
+void readInputFileInto(const std::string& path, std::size_t maxBytes, std::string& bytes);
+
 }  // namespace cw::cli

@@ -39,4 +39,31 @@ void writeOutputFile(const std::string& path, std::string_view bytes) {
     if (const int error = replaceFile(path, bytes)) cannotWrite(path, error);
 }
 
+void writeOutputPieces(const std::string& path, const std::function<void(const OutputSink&)>& produce) {
+    if (path == "-") {
+        int error = 0;
+        try {
+            produce([&error](std::string_view bytes) {
+                if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size()) return true;
+                error = errno;
+                return false;
+            });
+        } catch (const std::exception&) {
+            if (error != 0) cannotWrite(path, error);
+            throw;
+        }
+        if (std::fflush(stdout) != 0) cannotWrite(path, errno);
+        return;
+    }
+    FileReplacement file(path);
+    if (file.error() != 0) cannotWrite(path, file.error());
+    try {
+        produce([&file](std::string_view bytes) { return file.write(bytes); });
+    } catch (const std::exception&) {
+        if (file.error() != 0) cannotWrite(path, file.error());
+        throw;
+    }
+    if (const int error = file.commit()) cannotWrite(path, error);
+}
+
 }  // namespace cw::cli

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,42 +59,85 @@ bool isPlainName(const std::string& id) {
     return !id.empty() && id != "." && id != ".." && id.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
 }
 
-// An expense without a picture file has no picture; one that is there but cannot be read (or
-// is not a regular file, or is larger than any receipt the intake keeps) stops the command.
-ReceiptPictures picturesIn(const std::string& folder, const Report& report) {
-    ReceiptPictures pictures;
-    for (const Expense& expense : report.items) {
-        if (!isPlainName(expense.id)) continue;
-        const std::string path = folder + "/" + expense.id + ".jpg";
-        std::error_code missing;
-        if (!std::filesystem::exists(std::filesystem::symlink_status(path, missing))) continue;
-        const std::string bytes = readInputFile(path, MaxPictureFileBytes);
-        pictures[expense.id] = QByteArray(bytes.data(), qsizetype(bytes.size()));
+// The receipt pictures of a report: the files DIR/<expense id>.jpg, each read when the build asks
+// for it into a buffer that is used again once the picture's page is written. A report of many
+// pictures then reads them through a few buffers instead of holding them all in fresh memory.
+class PictureFolder {
+public:
+    // Reads every picture once: one that is there but cannot be read (or is not a regular file,
+    // or is larger than any receipt the intake keeps) stops the command here; one whose
+    // contents are refused is kept for check().
+    PictureFolder(const std::string& folder, const Report& report) {
+        for (const Expense& expense : report.items) {
+            if (!isPlainName(expense.id)) continue;
+            const std::string path = folder + "/" + expense.id + ".jpg";
+            std::error_code missing;
+            if (!std::filesystem::exists(std::filesystem::symlink_status(path, missing))) continue;
+            const PictureBytes picture = read(path);
+            // The pictures are decoded one at a time, each released before the next.
+            pdf::PictureFault fault = pdf::readPictureHeader(picture.bytes).fault;
+            if (fault == pdf::PictureFault::None && !pdf::pictureSource(picture.bytes).surface)
+                fault = pdf::PictureFault::Unreadable;
+            paths_[expense.id] = path;
+            if (fault != pdf::PictureFault::None) faults_[expense.id] = fault;
+        }
     }
-    return pictures;
-}
 
-// The builder refuses a picture it cannot read without saying whose it is; here the refusal
-// names the expense by its row in the report's table (in date order, as the builder numbers the
-// receipts) and its id. The pictures are decoded one at a time, each released before the next.
-void checkPictures(const Report& report, const ReceiptPictures& pictures) {
-    std::vector<const Expense*> rows;
-    for (const Expense& expense : report.items) rows.push_back(&expense);
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const Expense* a, const Expense* b) { return a->date < b->date; });
-    for (std::size_t row = 0; row < rows.size(); ++row) {
-        const auto found = pictures.find(rows[row]->id);
-        if (found == pictures.end()) continue;
-        const std::string_view bytes(found->second.constData(), std::size_t(found->second.size()));
-        pdf::PictureFault fault = pdf::readPictureHeader(bytes).fault;
-        if (fault == pdf::PictureFault::None && !pdf::pictureSource(bytes).surface)
-            fault = pdf::PictureFault::Unreadable;
-        if (fault != pdf::PictureFault::None)
+    // The builder refuses a picture it cannot read without saying whose it is; here the refusal
+    // names the expense by its row in the report's table (in date order, as the builder numbers
+    // the receipts) and its id.
+    void check(const Report& report) const {
+        std::vector<const Expense*> rows;
+        for (const Expense& expense : report.items) rows.push_back(&expense);
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const Expense* a, const Expense* b) { return a->date < b->date; });
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            const auto found = faults_.find(rows[row]->id);
+            if (found == faults_.end()) continue;
             throw std::runtime_error("Row " + std::to_string(row + 1) + " (expense " +
                                      validUtf8(rows[row]->id) +
-                                     "): " + pdf::receiptPictureProblem(fault));
+                                     "): " + pdf::receiptPictureProblem(found->second));
+        }
     }
-}
+
+    ReceiptPictureLookup lookup() const {
+        return [this](const std::string& id) -> std::optional<PictureBytes> {
+            const auto found = paths_.find(id);
+            if (found == paths_.end()) return std::nullopt;
+            // A file that changed since it was checked is refused by the builder.
+            return read(found->second);
+        };
+    }
+
+private:
+    using Buffers = std::vector<std::unique_ptr<std::string>>;
+
+    // The file's bytes in a spare buffer, which goes back to the spares when the last holder of
+    // the picture lets it go.
+    PictureBytes read(const std::string& path) const {
+        std::unique_ptr<std::string> buffer;
+        if (spares_->empty()) {
+            buffer = std::make_unique<std::string>();
+        } else {
+            buffer = std::move(spares_->back());
+            spares_->pop_back();
+        }
+        readInputFileInto(path, MaxPictureFileBytes, *buffer);
+        const std::string_view bytes = *buffer;
+        std::shared_ptr<std::string> held(buffer.release(), [spares = spares_](std::string* spare) {
+            try {
+                spares->emplace_back(spare);
+            } catch (const std::bad_alloc&) {
+                delete spare;
+            }
+        });
+        return {bytes, std::move(held)};
+    }
+
+    std::map<std::string, std::string> paths_;
+    std::map<std::string, pdf::PictureFault> faults_;
+    std::shared_ptr<Buffers> spares_ = std::make_shared<Buffers>();
+};
 
 int runPdf(std::span<const std::string> args) {
     const std::optional<PdfArguments> arguments = parseArguments(args);
@@ -108,12 +153,17 @@ int runPdf(std::span<const std::string> args) {
     }
     // The export builds from the report as it reads back from its stored form.
     const std::optional<Report> copy = reportFromJson(parseJsonText(writeJsonText(toJson(stored))));
-    const ReceiptPictures pictures =
-        arguments->pictures ? picturesIn(*arguments->pictures, *copy) : ReceiptPictures{};
-    checkPictures(*copy, pictures);
-    const QByteArray pdf = renderReportPdf(*copy, readReportFonts(), pictures);
-
-    writeOutputFile(arguments->output, std::string_view(pdf.constData(), std::size_t(pdf.size())));
+    std::optional<PictureFolder> pictures;
+    if (arguments->pictures) {
+        pictures.emplace(*arguments->pictures, *copy);
+        pictures->check(*copy);
+    }
+    const ReportFonts fonts = readReportFonts();
+    // Written as it is made: the pictures go from their files' bytes to the output unchanged,
+    // and neither they nor the document are ever held whole.
+    writeOutputPieces(arguments->output, [&](const OutputSink& sink) {
+        writeReportPdf(*copy, fonts, pictures ? pictures->lookup() : ReceiptPictureLookup(), sink);
+    });
     return ExitOk;
 }
 

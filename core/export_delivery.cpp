@@ -33,18 +33,29 @@ void showSaveFailure(AppController<Report>& controller, const char* message, con
 
 }  // namespace
 
+void writeReportPdf(const Report& report, const ReportFonts& fonts, ReceiptPictureLookup pictures,
+                    const PdfByteSink& sink) {
+    const PdfReportBuilder builder({view(fonts.regular), view(fonts.semibold), view(fonts.bold),
+                                    view(fonts.extrabold), fonts.fallbacks},
+                                   std::move(pictures));
+    builder.write(report, sink);
+}
+
 QByteArray renderReportPdf(const Report& report, const ReportFonts& fonts,
                            const ReceiptPictures& pictures) {
-    const PdfReportBuilder builder(
-        {view(fonts.regular), view(fonts.semibold), view(fonts.bold), view(fonts.extrabold),
-         fonts.fallbacks},
-        [&pictures](const std::string& id) -> std::optional<std::string_view> {
+    QByteArray pdf;
+    writeReportPdf(
+        report, fonts,
+        [&pictures](const std::string& id) -> std::optional<PictureBytes> {
             const auto found = pictures.find(id);
             if (found == pictures.end()) return std::nullopt;
             return view(found->second);
+        },
+        [&pdf](std::string_view bytes) {
+            pdf.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
+            return true;
         });
-    const std::string pdf = builder.build(report);
-    return QByteArray(pdf.data(), static_cast<qsizetype>(pdf.size()));
+    return pdf;
 }
 
 QCoro::Task<std::optional<std::string>> saveBytesAs(FileDialogs& dialogs, std::string fileName,

@@ -12,6 +12,7 @@
 #include "action_screen.h"
 #include "app_controller.h"
 #include "file_dialogs.h"
+#include "pdf_report_io.h"
 #include "report_model.h"
 
 namespace cw {
@@ -21,6 +22,12 @@ namespace cw {
 // picture or a font cannot be read.
 QByteArray renderReportPdf(const Report& report, const ReportFonts& fonts,
                            const ReceiptPictures& pictures);
+
+// The same PDF handed to `sink` in pieces as it is made (see PdfReportBuilder::write), with the
+// pictures asked for as the build needs them: for a writer that streams the document to a file
+// and reads the pictures from theirs, holding neither whole.
+void writeReportPdf(const Report& report, const ReportFonts& fonts, ReceiptPictureLookup pictures,
+                    const PdfByteSink& sink);
 
 // Asks where to save `bytes` (title "Save File", the proposed name, its extension added to a
 // name typed without one, replacing a file only after the user agreed) and writes them there

@@ -37,14 +37,6 @@ int writeAll(int fd, std::string_view bytes) {
     return 0;
 }
 
-int writeInPlace(const std::string& path, std::string_view bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    int error = writeAll(fd, bytes);
-    if (::close(fd) != 0 && error == 0) error = errno;
-    return error;
-}
-
 // The file a chain of links leads to (each relative link read from its own folder), so that the
 // links stay and their last target gets the new content, also when it does not exist yet.
 std::string finalTarget(const std::string& path) {
@@ -90,49 +82,81 @@ void removeLeftovers(const fs::path& folder) {
     ::closedir(dir);
 }
 
-int replaceRegularFile(const std::string& path, std::string_view bytes) {
-    const std::string target = finalTarget(path);
-    removeLeftovers(fs::path(target).parent_path());
+}  // namespace
+
+FileReplacement::FileReplacement(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        fd_ = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (fd_ < 0) error_ = errno;
+        return;
+    }
+    target_ = finalTarget(path);
+    removeLeftovers(fs::path(target_).parent_path());
     const std::string pattern =
-        target + std::string(TemporaryMarker) + std::to_string(::getpid()) + "-XXXXXX";
-    if (pattern.size() >= sizeof pendingName) return ENAMETOOLONG;
+        target_ + std::string(TemporaryMarker) + std::to_string(::getpid()) + "-XXXXXX";
+    if (pattern.size() >= sizeof pendingName) {
+        error_ = ENAMETOOLONG;
+        return;
+    }
     // The name is made in place, watched from before the file exists: a signal at any moment
     // finds the file's name, or a name that no file has.
     std::memcpy(pendingName, pattern.c_str(), pattern.size() + 1);
     pending = true;
-    const int fd = ::mkostemp(pendingName, O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
+    fd_ = ::mkostemp(pendingName, O_CLOEXEC);
+    if (fd_ < 0) {
+        error_ = errno;
         pending = false;
-        return error;
+        return;
     }
-    const std::string temporary = pendingName;
+    temporary_ = pendingName;
+}
+
+FileReplacement::~FileReplacement() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!temporary_.empty()) {
+        ::unlink(temporary_.c_str());
+        pending = false;
+    }
+}
+
+bool FileReplacement::write(std::string_view bytes) {
+    if (error_ == 0) error_ = writeAll(fd_, bytes);
+    return error_ == 0;
+}
+
+int FileReplacement::commit() {
+    if (fd_ < 0) return error_;
+    if (temporary_.empty()) {
+        if (::close(fd_) != 0 && error_ == 0) error_ = errno;
+        fd_ = -1;
+        return error_;
+    }
     // The new file keeps the older one's permissions, or gets those of a newly made file.
     struct stat older {};
     mode_t mode = 0;
-    if (::stat(target.c_str(), &older) == 0) {
+    if (::stat(target_.c_str(), &older) == 0) {
         mode = older.st_mode & 07777;
     } else {
         mode = ::umask(0);
         ::umask(mode);
         mode = 0666 & ~mode;
     }
-    int error = writeAll(fd, bytes);
-    if (error == 0 && ::fchmod(fd, mode) != 0) error = errno;
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
-    if (error != 0) ::unlink(temporary.c_str());
+    if (error_ == 0 && ::fchmod(fd_, mode) != 0) error_ = errno;
+    if (error_ == 0 && ::fsync(fd_) != 0) error_ = errno;
+    if (::close(fd_) != 0 && error_ == 0) error_ = errno;
+    fd_ = -1;
+    if (error_ == 0 && ::rename(temporary_.c_str(), target_.c_str()) != 0) error_ = errno;
+    if (error_ != 0) ::unlink(temporary_.c_str());
+    temporary_.clear();
     pending = false;
-    return error;
+    return error_;
 }
 
-}  // namespace
-
 int replaceFile(const std::string& path, std::string_view bytes) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) return writeInPlace(path, bytes);
-    return replaceRegularFile(path, bytes);
+    FileReplacement file(path);
+    file.write(bytes);
+    return file.commit();
 }
 
 void removePendingTemporaryFile() {

@@ -62,14 +62,23 @@ std::optional<PixelSize> readJpegHeader(std::string_view bytes) {
     }
 }
 
-PictureSource jpegSource(std::string_view bytes, const PixelSize& header) {
+using Keeper = std::shared_ptr<const void>;
+
+void releaseKeeper(void* keeper) { delete static_cast<Keeper*>(keeper); }
+
+PictureSource jpegSource(std::string_view bytes, const PixelSize& header, Keeper keeper) {
     // Opaque, so that cairo does not look for transparency in the stand-in's pixel.
     Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return {};
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS ||
-        cairo_surface_set_mime_data(surface.get(), CAIRO_MIME_TYPE_JPEG, data, bytes.size(),
-                                    nullptr, nullptr) != CAIRO_STATUS_SUCCESS)
+    // Cairo lets the bytes go through releaseKeeper when it is done with the surface; one it
+    // refuses it never took.
+    auto* held = keeper ? new Keeper(std::move(keeper)) : nullptr;
+    if (cairo_surface_set_mime_data(surface.get(), CAIRO_MIME_TYPE_JPEG, data, bytes.size(),
+                                    held ? releaseKeeper : nullptr, held) != CAIRO_STATUS_SUCCESS) {
+        delete held;
         return {};
+    }
     return {std::move(surface), header.width, header.height};
 }
 
@@ -225,11 +234,11 @@ std::string receiptPictureProblem(PictureFault fault) {
     return "A receipt picture could not be read.";
 }
 
-PictureSource pictureSource(std::string_view bytes) {
+PictureSource pictureSource(std::string_view bytes, std::shared_ptr<const void> keeper) {
     const PictureHeader header = readPictureHeader(bytes);
     if (header.fault != PictureFault::None) return {};
     if (bytes.starts_with(PngSignature)) return pngSource(bytes, {header.width, header.height});
-    return jpegSource(bytes, {header.width, header.height});
+    return jpegSource(bytes, {header.width, header.height}, std::move(keeper));
 }
 
 }  // namespace cw::pdf

@@ -54,8 +54,9 @@ struct PictureSource {
 };
 
 // The picture of a JPEG or a PNG; a null surface when readPictureHeader finds a fault or the
-// pixels are damaged. A JPEG refers to `bytes` without copying them: they must outlive every
-// document the picture is drawn into.
-PictureSource pictureSource(std::string_view bytes);
+// pixels are damaged. A JPEG refers to `bytes` without copying them: they must stay valid while
+// cairo holds the surface (until the page that draws it is written), which `keeper`, when given,
+// sees to.
+PictureSource pictureSource(std::string_view bytes, std::shared_ptr<const void> keeper = {});
 
 }  // namespace cw::pdf

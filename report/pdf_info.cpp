@@ -86,35 +86,34 @@ std::string pdfDate(std::chrono::system_clock::time_point time) {
     return text;
 }
 
-std::string appendInfo(std::string pdf, const DocumentInfo& info) {
-    const std::string_view whole(pdf);
-    const auto startxref = whole.rfind("startxref");
-    const auto trailerAt = whole.rfind("trailer", startxref);
+std::string infoUpdate(std::string_view tail, std::size_t length, const DocumentInfo& info) {
+    const auto startxref = tail.rfind("startxref");
+    const auto trailerAt = tail.rfind("trailer", startxref);
     if (startxref == std::string_view::npos || trailerAt == std::string_view::npos)
         throw PdfBuildError("The PDF writer left no trailer.");
-    const std::string_view trailer = whole.substr(trailerAt, startxref - trailerAt);
-    const auto previous = numberAfter(whole.substr(startxref), "startxref");
+    const std::string_view trailer = tail.substr(trailerAt, startxref - trailerAt);
+    const auto previous = numberAfter(tail.substr(startxref), "startxref");
     const auto size = numberAfter(trailer, "/Size");
     const auto root = referenceAfter(trailer, "/Root");
     if (!previous || !size || !root) throw PdfBuildError("The PDF writer left no trailer.");
     const auto id = arrayAfter(trailer, "/ID");
 
-    if (!pdf.ends_with('\n')) pdf += '\n';
+    std::string update = tail.ends_with('\n') ? "" : "\n";
     const long long object = *size;
-    const std::size_t objectOffset = pdf.size();
-    pdf += std::to_string(object) + " 0 obj\n<< /Title " + pdfString(info.title) +
-           " /Author " + pdfString(info.author) + " /Creator " + pdfString(info.creator) +
-           " /Producer " + pdfString(info.producer) + " /CreationDate " +
-           pdfString(pdfDate(info.created)) + " >>\nendobj\n";
-    const std::size_t xrefOffset = pdf.size();
+    const std::size_t objectOffset = length + update.size();
+    update += std::to_string(object) + " 0 obj\n<< /Title " + pdfString(info.title) +
+              " /Author " + pdfString(info.author) + " /Creator " + pdfString(info.creator) +
+              " /Producer " + pdfString(info.producer) + " /CreationDate " +
+              pdfString(pdfDate(info.created)) + " >>\nendobj\n";
+    const std::size_t xrefOffset = length + update.size();
     char entry[21];
     std::snprintf(entry, sizeof entry, "%010zu 00000 n", objectOffset);
-    pdf += "xref\n" + std::to_string(object) + " 1\n" + entry + " \n";
-    pdf += "trailer\n<< /Size " + std::to_string(object + 1) + " /Root " + *root + " /Info " +
-           std::to_string(object) + " 0 R /Prev " + std::to_string(*previous) +
-           (id ? " /ID " + *id : std::string()) + " >>\nstartxref\n" +
-           std::to_string(xrefOffset) + "\n%%EOF\n";
-    return pdf;
+    update += "xref\n" + std::to_string(object) + " 1\n" + entry + " \n";
+    update += "trailer\n<< /Size " + std::to_string(object + 1) + " /Root " + *root + " /Info " +
+              std::to_string(object) + " 0 R /Prev " + std::to_string(*previous) +
+              (id ? " /ID " + *id : std::string()) + " >>\nstartxref\n" +
+              std::to_string(xrefOffset) + "\n%%EOF\n";
+    return update;
 }
 
 }  // namespace cw::pdf

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 
 namespace cw::pdf {
 
@@ -16,8 +17,10 @@ struct DocumentInfo {
     std::chrono::system_clock::time_point created;
 };
 
-// Texts are UTF-8. Throws PdfBuildError when `pdf` has no classic trailer to update.
-std::string appendInfo(std::string pdf, const DocumentInfo& info);
+// The bytes to append to a finished PDF of `length` bytes that ends with `tail` (its trailer and
+// startxref at least). Texts are UTF-8. Throws PdfBuildError when the tail holds no classic
+// trailer to update.
+std::string infoUpdate(std::string_view tail, std::size_t length, const DocumentInfo& info);
 
 // "D:" and the time in UTC as YYYYMMDDHHmmSS, then "Z".
 std::string pdfDate(std::chrono::system_clock::time_point time);

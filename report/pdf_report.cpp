@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <mutex>
 #include <set>
 #include <span>
@@ -65,12 +66,11 @@ constexpr double NumberColumnWidth = 20;
 constexpr double CategoryLineGap = 3;
 constexpr std::size_t ReceiptsPerPage = 2;
 
-// A receipt's picture is decoded only for its page and released once the page is written, so
-// a build holds the pixels of at most one page's pictures.
+// A receipt's picture is asked for and decoded only for its page and released once the page is
+// written, so a build holds the files and pixels of at most one page's pictures.
 struct ReceiptEntry {
     std::size_t number;
     const Expense* expense;
-    std::string_view bytes;  // the picture's file
 };
 
 // The values of one report that the pages print, worked out once.
@@ -311,7 +311,7 @@ std::string captionOf(const ReceiptEntry& entry) {
 }
 
 // One receipt page: the heading on the first, then one or two entries sharing the height.
-void drawReceiptPage(const Canvas& canvas, const Composer& composer,
+void drawReceiptPage(const Canvas& canvas, const Composer& composer, const ReceiptPictureLookup& pictures,
                      std::span<const ReceiptEntry> entries, bool first) {
     const PageFormat& page = ReceiptPage;
     const double width = page.contentWidth();
@@ -324,8 +324,9 @@ void drawReceiptPage(const Canvas& canvas, const Composer& composer,
     // Half the page each, also for a lone last receipt: it is shown at the size of the others.
     const double share = (page.top + page.contentHeight() - y) / static_cast<double>(ReceiptsPerPage);
     for (const ReceiptEntry& entry : entries) {
-        // Cairo holds the surface until the page is written.
-        const PictureSource picture = pictureSource(entry.bytes);
+        // Cairo holds the surface, and through it the file's bytes, until the page is written.
+        const auto bytes = pictures(entry.expense->id);
+        const PictureSource picture = bytes ? pictureSource(bytes->bytes, bytes->keeper) : PictureSource{};
         if (!picture.surface) throw PdfBuildError(receiptPictureProblem(PictureFault::Unreadable));
         auto caption = composer.text(captionOf(entry), style::Caption);
         const double captionHeight = caption->height(width);
@@ -338,10 +339,81 @@ void drawReceiptPage(const Canvas& canvas, const Composer& composer,
     }
 }
 
-cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
-}
+// Passes the writer's output on in pieces of at least PieceBytes (cairo writes an operator at a
+// time), a picture's bytes straight from where they are, and keeps the last TailBytes, where the
+// trailer is, for the information update.
+class PdfOutput {
+public:
+    explicit PdfOutput(const PdfByteSink& sink) : sink_(sink) {}
+
+    static cairo_status_t write(void* closure, const unsigned char* data, unsigned int length) {
+        auto* output = static_cast<PdfOutput*>(closure);
+        // Nothing may be thrown through cairo: a failure is kept and thrown after it returns.
+        try {
+            if (output->put({reinterpret_cast<const char*>(data), length})) return CAIRO_STATUS_SUCCESS;
+        } catch (...) {
+            output->failure_ = std::current_exception();
+            output->refused_ = true;
+        }
+        return CAIRO_STATUS_WRITE_ERROR;
+    }
+
+    bool put(std::string_view bytes) {
+        if (refused_) return false;
+        length_ += bytes.size();
+        keepTail(bytes);
+        if (pending_.size() + bytes.size() <= PieceBytes) {
+            pending_.append(bytes);
+            return true;
+        }
+        if (!flush()) return false;
+        if (bytes.size() < PieceBytes) {
+            pending_.append(bytes);
+            return true;
+        }
+        return pass(bytes);
+    }
+
+    bool flush() {
+        const bool passed = pending_.empty() || pass(pending_);
+        pending_.clear();
+        return passed;
+    }
+
+    // Throws what stopped the output, if anything did.
+    void check() const {
+        if (failure_) std::rethrow_exception(failure_);
+        if (refused_) throw PdfBuildError("The PDF could not be written.");
+    }
+
+    std::string_view tail() const { return tail_; }
+    std::size_t length() const { return length_; }
+
+private:
+    static constexpr std::size_t PieceBytes = 256 * 1024;
+    static constexpr std::size_t TailBytes = 16 * 1024;
+
+    bool pass(std::string_view bytes) {
+        refused_ = !sink_(bytes);
+        return !refused_;
+    }
+
+    void keepTail(std::string_view bytes) {
+        if (bytes.size() >= TailBytes) {
+            tail_.assign(bytes.substr(bytes.size() - TailBytes));
+            return;
+        }
+        tail_.append(bytes);
+        if (tail_.size() > 2 * TailBytes) tail_.erase(0, tail_.size() - TailBytes);
+    }
+
+    const PdfByteSink& sink_;
+    std::string pending_;
+    std::string tail_;
+    std::size_t length_ = 0;
+    bool refused_ = false;
+    std::exception_ptr failure_;
+};
 
 struct ContextRelease {
     void operator()(PangoContext* context) const { g_object_unref(context); }
@@ -370,9 +442,9 @@ std::vector<ReceiptEntry> receiptEntries(const ReportFacts& facts,
         const Expense& expense = *facts.sorted[i];
         const auto bytes = pictures(expense.id);
         if (!bytes) continue;
-        const PictureFault fault = readPictureHeader(*bytes).fault;
+        const PictureFault fault = readPictureHeader(bytes->bytes).fault;
         if (fault != PictureFault::None) throw PdfBuildError(receiptPictureProblem(fault));
-        receipts.push_back({i + 1, &expense, *bytes});
+        receipts.push_back({i + 1, &expense});
     }
     return receipts;
 }
@@ -408,6 +480,15 @@ PdfReportBuilder::PdfReportBuilder(pdf::FontFiles fonts, ReceiptPictureLookup pi
     fonts_(fonts), pictures_(std::move(pictures)) {}
 
 std::string PdfReportBuilder::build(const Report& report) const {
+    std::string pdf;
+    write(report, [&pdf](std::string_view bytes) {
+        pdf.append(bytes);
+        return true;
+    });
+    return pdf;
+}
+
+void PdfReportBuilder::write(const Report& report, const PdfByteSink& sink) const {
     static std::mutex oneAtATime;
     std::lock_guard lock(oneAtATime);
 
@@ -417,13 +498,9 @@ std::string PdfReportBuilder::build(const Report& report) const {
     std::string logoBytes;
     PictureSource logo = logoPicture(report.logo, logoBytes);
 
-    // 2. A PDF surface writing into one buffer: the pictures go in unchanged, so they set its
-    //    size, and it never has to be copied to grow.
-    std::string pdf;
-    std::size_t pictureBytes = logoBytes.size();
-    for (const ReceiptEntry& entry : receipts) pictureBytes += entry.bytes.size();
-    pdf.reserve(pictureBytes + 512 * 1024);
-    Surface surface(cairo_pdf_surface_create_for_stream(&appendBytes, &pdf, ReportPage.width,
+    // 2. A PDF surface writing to the sink; it is finished before the output goes.
+    PdfOutput output(sink);
+    Surface surface(cairo_pdf_surface_create_for_stream(&PdfOutput::write, &output, ReportPage.width,
                                                         ReportPage.height));
     std::unique_ptr<cairo_t, CairoRelease> cr(cairo_create(surface.get()));
     std::unique_ptr<PangoContext, ContextRelease> context(makeReportContext(fonts_));
@@ -431,32 +508,37 @@ std::string PdfReportBuilder::build(const Report& report) const {
     const Canvas canvas{cr.get()};
     const Composer composer(context.get());
 
-    // 3. The report pages, whose footers count the receipt pages too, then the receipt pages.
+    // 3. The report pages, whose footers count the receipt pages too, then the receipt pages,
+    //    each written out when it is done.
     FlowRun run = reportRun(composer, report, facts, logo);
     const int reportPages = run.paginate();
     const int pageCount = reportPages + static_cast<int>((receipts.size() + ReceiptsPerPage - 1) / ReceiptsPerPage);
     for (int page = 0; page < reportPages; ++page) {
         run.drawPage(canvas, page, *composer.footer(report, page + 1, pageCount));
         cairo_show_page(cr.get());
+        output.check();
         // The logo is on the first page only: written out with it, its pixels go now.
         if (page == 0) logo.surface.reset();
     }
     for (std::size_t first = 0; first < receipts.size(); first += ReceiptsPerPage) {
         const std::size_t count = std::min(ReceiptsPerPage, receipts.size() - first);
-        drawReceiptPage(canvas, composer, std::span(receipts).subspan(first, count), first == 0);
+        drawReceiptPage(canvas, composer, pictures_, std::span(receipts).subspan(first, count), first == 0);
         cairo_show_page(cr.get());
+        output.check();
     }
     cr.reset();
     cairo_surface_finish(surface.get());
+    output.check();
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
         throw PdfBuildError(cairo_status_to_string(cairo_surface_status(surface.get())));
     surface.reset();
 
     // 4. The information dictionary, as an update after the writer's own.
-    return pdf::appendInfo(std::move(pdf),
-                           {"Expense report " + report.reportNumber, report.employee,
-                            "Corvale Claimwright", "Corvale",
-                            createdAt_.value_or(std::chrono::system_clock::now())});
+    const std::string update = pdf::infoUpdate(
+        output.tail(), output.length(),
+        {"Expense report " + report.reportNumber, report.employee, "Corvale Claimwright", "Corvale",
+         createdAt_.value_or(std::chrono::system_clock::now())});
+    if (!output.put(update) || !output.flush()) output.check();
 }
 
 }  // namespace cw

@@ -4,21 +4,15 @@
 #pragma once
 
 #include <chrono>
-#include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "pdf_fonts.h"
 #include "pdf_layout.h"
+#include "pdf_report_io.h"
 #include "report_model.h"
 
 namespace cw {
-
-// The receipt picture (JPEG or PNG bytes) of an expense id, or none. The bytes must stay valid
-// until build() returns.
-using ReceiptPictureLookup =
-    std::function<std::optional<std::string_view>(const std::string& expenseId)>;
 
 class PdfReportBuilder {
 public:
@@ -31,6 +25,12 @@ public:
     // be read or a block does not fit on a page. Documents are built one at a time; concurrent
     // calls wait for each other.
     std::string build(const Report& report) const;
+
+    // The same bytes handed to `sink` in pieces as they are made, so that a document of many
+    // pictures is never held whole: every receipt picture goes to the sink straight from the
+    // lookup's bytes. Throws as build() does, and PdfBuildError when the sink refused a piece;
+    // what the sink took of a failed build is not a document.
+    void write(const Report& report, const PdfByteSink& sink) const;
 
 private:
     pdf::FontFiles fonts_;

@@ -238,6 +238,57 @@ QByteArray paddedJpeg() {
     return padded + jpeg.mid(2);
 }
 
+// The pictures go through a few reused buffers and the document to its file as it is made:
+// every JPEG still arrives byte for byte, in the receipts' order; a write that fails part way
+// says why and leaves the older file whole, with no temporary file beside it.
+TEST(PdfCommand, ManyPicturesStreamedToTheFileUnchanged) {
+    const QTemporaryDir folder;
+    const std::string dir = folder.path().toStdString();
+    Report report = makeSample();
+    const Expense first = report.items[0];
+    report.items.clear();
+    std::filesystem::create_directory(dir + "/pictures");
+    std::vector<QByteArray> jpegs;
+    const QByteArray comment = QByteArray("\xFF\xFE\xFF\xFF", 4) + QByteArray(0xFFFD, 'c');
+    for (int i = 0; i < 7; ++i) {
+        Expense expense = first;
+        expense.id = newExpenseId();
+        expense.date = "2026-11-0" + std::to_string(i + 1);
+        report.items.push_back(expense);
+        // Sizes that rise and fall (comments after the start marker add 64 KB each), so that a
+        // reused buffer is both larger and smaller than the next picture.
+        const QByteArray jpeg = test::picture(100 + 150 * (i % 3), 500 - 40 * i, "jpeg", 0x112233 * (i + 1));
+        jpegs.push_back(jpeg.left(2) + comment.repeated(1 + i % 3) + jpeg.mid(2));
+        std::ofstream(dir + "/pictures/" + expense.id + ".jpg", std::ios::binary) << jpegs.back().toStdString();
+    }
+    std::ofstream(dir + "/report.json") << toJson(report).dump();
+    const std::string tool = CW_CLAIMWRIGHT;
+    const std::string command =
+        tool + " pdf '" + dir + "/report.json' --pictures '" + dir + "/pictures' -o '" + dir + "/out.pdf'";
+    int status = 0;
+    test::run(command, &status);
+    ASSERT_EQ(exitCode(status), 0);
+    const std::string written = test::readFile(dir + "/out.pdf");
+    const test::PdfFile pdf(written);
+    EXPECT_TRUE(pdf.qpdfCheck());
+    EXPECT_EQ(pdf.extractedImages(), jpegs);
+
+    // Files may grow to half the document (more than the font files the command writes): the
+    // document's write fails with "File too large".
+    ASSERT_GT(written.size(), 800'000u);
+    const std::string limited = "trap '' XFSZ; ulimit -f " + std::to_string(written.size() / 2 / 512) +
+                                "; exec " + command + " 2>&1";
+    const std::string refused = test::run("sh -c \"" + limited + "\"", &status);
+    EXPECT_EQ(exitCode(status), 2);
+    EXPECT_EQ(refused, "claimwright pdf: " + dir + "/out.pdf: cannot be written (File too large)\n");
+    EXPECT_EQ(test::readFile(dir + "/out.pdf"), written);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"out.pdf", "pictures", "report.json"}));
+}
+
 // SIGINT or SIGTERM while the PDF is written leaves neither a temporary file nor a torn output:
 // the signal is caught just after the temporary file appears.
 TEST(PdfCommand, InterruptedWriteLeavesNoTemporaryFile) {

@@ -411,6 +411,63 @@ TEST_F(PdfReport, ReceiptPagesHoldTwoPicturesEachAndKeepJpegsUnchanged) {
     }
 }
 
+// The document handed over in pieces is whole; each picture is asked for and
+// held only while its page is drawn, and a sink that refuses a piece ends the build.
+TEST_F(PdfReport, WrittenInPiecesWithEachPictureHeldOnlyForItsPage) {
+    Report report = usdReport();
+    std::map<std::string, QByteArray> pictures;
+    // Comments after the start marker make each JPEG larger than one piece of output.
+    const QByteArray comment = QByteArray("\xFF\xFE\xFF\xFF", 4) + QByteArray(0xFFFD, 'c');
+    for (int i = 1; i <= 5; ++i) {
+        report.items.push_back(expense("2026-02-0" + std::to_string(i), "Shop", "USD", "1"));
+        const QByteArray jpeg = test::picture(100 + i, 150, "jpeg", 0x203040 * i);
+        pictures[report.items.back().id] = jpeg.left(2) + comment.repeated(5) + jpeg.mid(2);
+    }
+    int held = 0, mostHeld = 0, asked = 0;
+    PdfReportBuilder builder(test::fontFiles(test::reportFonts()),
+                             [&](const std::string& id) -> std::optional<PictureBytes> {
+                                 const auto found = pictures.find(id);
+                                 if (found == pictures.end()) return std::nullopt;
+                                 ++asked;
+                                 mostHeld = std::max(mostHeld, ++held);
+                                 std::shared_ptr<const void> keeper(new int, [&held](const int* gone) {
+                                     --held;
+                                     delete gone;
+                                 });
+                                 return PictureBytes({found->second.constData(), std::size_t(found->second.size())},
+                                                     std::move(keeper));
+                             });
+    builder.setCreationTime(std::chrono::sys_days{std::chrono::year{2026} / 3 / 4});
+
+    std::string pieces;
+    int pieceCount = 0;
+    builder.write(report, [&](std::string_view bytes) {
+        pieces.append(bytes);
+        ++pieceCount;
+        return true;
+    });
+    EXPECT_EQ(asked, 10);  // checked, then drawn
+    EXPECT_EQ(mostHeld, 2);
+    EXPECT_EQ(held, 0);
+    EXPECT_GT(pieceCount, 1);
+    // Only cairo's own creation date (the clock's seconds) may differ from a whole build.
+    EXPECT_EQ(pieces.size(), builder.build(report).size());
+    const PdfFile pdf(pieces);
+    EXPECT_TRUE(pdf.qpdfCheck());
+    const auto images = pdf.extractedImages();
+    for (const auto& [id, bytes] : pictures)
+        EXPECT_NE(std::find(images.begin(), images.end(), bytes), images.end()) << id;
+
+    std::size_t taken = 0;
+    EXPECT_THROW(builder.write(report,
+                               [&taken](std::string_view bytes) {
+                                   taken += bytes.size();
+                                   return taken < 100'000;
+                               }),
+                 PdfBuildError);
+    EXPECT_EQ(held, 0);
+}
+
 TEST_F(PdfReport, LongNotesRunOnOverPages) {
     Report report = usdReport();
     for (int i = 1; i <= 110; ++i) report.notes += "Note line " + std::to_string(i) + "\n";
