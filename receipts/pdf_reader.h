@@ -50,6 +50,9 @@ public:
     // width × height × 4 bytes of red, green, blue, alpha, rows top to bottom, drawn on opaque
     // white.
     QCoro::Task<QByteArray> renderPageRgba(int index, int width, int height);
+    // The page drawn at that size on opaque white as a receipt picture (receipt_picture.h), made
+    // in the worker: only the JPEG crosses to the caller.
+    QCoro::Task<QByteArray> renderReceiptPicture(int index, int width, int height);
     QCoro::Task<> close();
 
 private:

@@ -16,8 +16,11 @@ namespace {
 
 // The processor time one request may take: OCR and pictures need more than the PDF engine.
 int processorSecondsFor(std::string_view request) {
-    const auto kind = request.empty() ? 0 : std::uint8_t(request.front());
-    return kind >= std::uint8_t(cw::PdfRequestKind::ocr) ? cw::ReaderCpuSeconds : cw::PdfWorkerCpuSeconds;
+    using cw::PdfRequestKind;
+    const auto kind = PdfRequestKind(request.empty() ? 0 : std::uint8_t(request.front()));
+    const bool picture = kind == PdfRequestKind::ocr || kind == PdfRequestKind::receiptPicture ||
+                         kind == PdfRequestKind::logo || kind == PdfRequestKind::startOcr;
+    return picture ? cw::ReaderCpuSeconds : cw::PdfWorkerCpuSeconds;
 }
 
 // The system stops this process once the next request has used its share of processor time.
