@@ -100,15 +100,19 @@ bool PdfWorker::start() {
 
 bool PdfWorker::stop() {
     if (pid_ < 0) return false;
-    close(socket_);
     kill(pid_, SIGKILL);
     int status = 0;
     while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
+    forget();
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU;
+}
+
+void PdfWorker::forget() {
+    close(socket_);
     socket_ = -1;
     pid_ = -1;
     ++generation_;
-    return WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU;
 }
 
 bool PdfWorker::sendAll(const std::string& bytes, Clock::time_point deadline) {
@@ -149,6 +153,9 @@ std::optional<std::string> PdfWorker::receive(Clock::time_point deadline) {
 std::optional<std::string> PdfWorker::exchange(const PdfMessageWriter& request,
                                                Clock::time_point deadline) {
     timedOut_ = false;
+    // A worker that died while it waited for work (killed from outside, or by the system when
+    // memory ran short) is replaced before the request, which would otherwise be lost with it.
+    if (pid_ >= 0 && waitpid(pid_, nullptr, WNOHANG) == pid_) forget();
     if (pid_ < 0 && !start()) return std::nullopt;
     std::optional<std::string> reply;
     if (sendAll(request.frame(), deadline)) reply = receive(deadline);

@@ -44,7 +44,8 @@ public:
 
     // Sends one request message and waits for the reply message until the deadline. None when
     // the worker could not be started, died, answered out of form or ran out of time; it is then
-    // killed, and the next request starts a new one.
+    // killed, and the next request starts a new one. A worker found dead before the request is
+    // replaced for it.
     std::optional<std::string> exchange(const PdfMessageWriter& request, Clock::time_point deadline);
 
     // Changes each time a worker is stopped: documents opened before are gone with it.
@@ -61,6 +62,8 @@ private:
     bool start();
     // Kills the worker; gives whether the system had already stopped it over its processor time.
     bool stop();
+    // Lets go of a worker that is gone: the next request starts a new one.
+    void forget();
     bool sendAll(const std::string& bytes, Clock::time_point deadline);
     std::optional<std::string> receive(Clock::time_point deadline);
 
