@@ -360,7 +360,7 @@ QCoro::Task<> PdfPageSource::close() {
 }
 
 void warmUpPdfEngine() {
-    postToEngine([] { engineWorker->ensureStarted(); });
+    postToEngine([] { engineWorker->startAhead(); });
 }
 
 QCoro::Task<PdfPageSource> openPdf(QByteArray bytes, qint64 byteLimit, int pageLimit) {

@@ -59,7 +59,8 @@ private:
     std::shared_ptr<Document> document_;
 };
 
-// Starts the engine's worker process now, on the engine's thread, unless it runs.
+// Starts the engine's worker process now, on the engine's thread and at low priority, unless it
+// runs. It then serves every file and batch until the application ends or it breaks a limit.
 void warmUpPdfEngine();
 
 QCoro::Task<PdfPageSource> openPdf(QByteArray bytes, qint64 byteLimit, int pageLimit);

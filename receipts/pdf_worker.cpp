@@ -61,7 +61,7 @@ PdfWorker::PdfWorker(std::filesystem::path program, int interrupt)
 
 PdfWorker::~PdfWorker() { stop(); }
 
-bool PdfWorker::start() {
+bool PdfWorker::start(int nice) {
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return false;
     // Everything the child needs is made before fork: between fork and exec only calls that are
@@ -86,6 +86,8 @@ bool PdfWorker::start() {
         if (dup2(ends[1], 0) < 0 || dup2(ends[1], 1) < 0 || quiet < 0 || dup2(quiet, 2) < 0 ||
             setrlimit(RLIMIT_AS, &addressSpace) != 0 || setrlimit(RLIMIT_CORE, &noCore) != 0)
             _exit(127);
+        // Lowers the priority only: an application already nicer keeps its own.
+        if (nice > 0) setpriority(PRIO_PROCESS, 0, nice);
         close_range(3, ~0U, 0);
         execve(path.c_str(), argv, envp.data());
         _exit(127);
@@ -106,6 +108,15 @@ bool PdfWorker::stop() {
     }
     forget();
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU;
+}
+
+bool PdfWorker::startAhead() {
+    forgetIfGone();
+    return pid_ >= 0 || start(WorkerStartedAheadNice);
+}
+
+void PdfWorker::forgetIfGone() {
+    if (pid_ >= 0 && waitpid(pid_, nullptr, WNOHANG) == pid_) forget();
 }
 
 void PdfWorker::forget() {
@@ -153,9 +164,7 @@ std::optional<std::string> PdfWorker::receive(Clock::time_point deadline) {
 std::optional<std::string> PdfWorker::exchange(const PdfMessageWriter& request,
                                                Clock::time_point deadline) {
     timedOut_ = false;
-    // A worker that died while it waited for work (killed from outside, or by the system when
-    // memory ran short) is replaced before the request, which would otherwise be lost with it.
-    if (pid_ >= 0 && waitpid(pid_, nullptr, WNOHANG) == pid_) forget();
+    forgetIfGone();
     if (pid_ < 0 && !start()) return std::nullopt;
     std::optional<std::string> reply;
     if (sendAll(request.frame(), deadline)) reply = receive(deadline);

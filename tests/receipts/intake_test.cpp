@@ -4,6 +4,7 @@
 #include "image_codec.h"
 #include "intake.h"
 #include "money.h"
+#include "pdf_reader.h"
 #include "pdf_worker.h"
 #include "reader_pool.h"
 #include "report_settings.h"
@@ -655,6 +656,26 @@ TEST(ReaderWorkers, ServeBatchAfterBatchAndAreReplacedOnceKilled) {
 
     EXPECT_EQ(readBatch(files), first);
     for (const pid_t replaced : liveWorkers()) EXPECT_FALSE(afterSecond.contains(replaced));
+}
+
+// The window starts the PDF worker ahead of the first file, at low priority, and reads with it.
+TEST(ReaderWorkers, ThePdfWorkerStartedAheadIsNiceAndReads) {
+    for (const pid_t worker : liveWorkers()) kill(worker, SIGKILL);
+    const auto waitFor = [](auto done) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!done() && waited.elapsed() < 5000) QThread::msleep(10);
+    };
+    waitFor([] { return liveWorkers().empty(); });
+
+    warmUpPdfEngine();
+    waitFor([] { return !liveWorkers().empty(); });
+    const std::set<pid_t> started = liveWorkers();
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(getpriority(PRIO_PROCESS, id_t(*started.begin())), WorkerStartedAheadNice);
+
+    EXPECT_EQ(read(invoicePdf("Lakeside Consulting", "10.00"), "lakeside.pdf").reading.source, ReadingSource::pdfText);
+    EXPECT_EQ(liveWorkers(), started);
 }
 
 TEST(ReadersFor, OnePerFileAndCoreWithinTheMemoryFree) {
