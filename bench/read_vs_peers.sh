@@ -19,9 +19,10 @@ wall() {
   local times=()
   for ((i = 0; i < runs; i++)); do
     local start end
-    start=$(date +%s.%N)
+    # The shell's own clock: a date process on each side would be timed with the command.
+    start=$EPOCHREALTIME
     "$@" >/dev/null 2>&1 || true
-    end=$(date +%s.%N)
+    end=$EPOCHREALTIME
     times+=("$(awk -v a="$start" -v b="$end" 'BEGIN {print b - a}')")
   done
   printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'
