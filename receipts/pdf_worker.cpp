@@ -99,8 +99,11 @@ bool PdfWorker::start(int nice) {
         stop();
         return false;
     }
-    // Lowers the priority only: an application already nicer keeps its own.
-    if (nice > 0) setpriority(PRIO_PROCESS, id_t(pid), nice);
+    // Lowers the priority only: a worker of an application already nicer keeps its niceness, even
+    // where the system would let the application raise it.
+    errno = 0;
+    const int inherited = getpriority(PRIO_PROCESS, id_t(pid));
+    if (errno == 0 && inherited < nice) setpriority(PRIO_PROCESS, id_t(pid), nice);
     fcntl(socket_, F_SETFL, fcntl(socket_, F_GETFL) | O_NONBLOCK);
     return true;
 }

@@ -16,15 +16,16 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
-#include <gtest/gtest.h>
-
 #include <QThread>
+#include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -608,6 +609,17 @@ std::set<pid_t> liveWorkers() {
     return found;
 }
 
+// Kills the workers and waits until each is gone for good: a process whose first thread has
+// ended shows as dead while its other threads still end, and cannot be reaped until they have.
+void killWorkers(const std::set<pid_t>& workers) {
+    for (const pid_t worker : workers) {
+        kill(worker, SIGKILL);
+        siginfo_t info{};
+        while (waitid(P_PID, id_t(worker), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+        }
+    }
+}
+
 struct BatchRead {
     std::vector<Expense> lines;  // without their ids, which are new each time
     std::vector<QByteArray> pictures;
@@ -649,30 +661,23 @@ TEST(ReaderWorkers, ServeBatchAfterBatchAndAreReplacedOnceKilled) {
     const std::set<pid_t> afterSecond = liveWorkers();
     EXPECT_TRUE(std::ranges::includes(afterSecond, workers));
 
-    for (const pid_t worker : afterSecond) kill(worker, SIGKILL);
-    QElapsedTimer waited;
-    waited.start();
-    while (!liveWorkers().empty() && waited.elapsed() < 5000) QThread::msleep(10);
-
+    killWorkers(afterSecond);
     EXPECT_EQ(readBatch(files), first);
     for (const pid_t replaced : liveWorkers()) EXPECT_FALSE(afterSecond.contains(replaced));
 }
 
 // The window starts the PDF worker ahead of the first file, at low priority, and reads with it.
 TEST(ReaderWorkers, ThePdfWorkerStartedAheadIsNiceAndReads) {
-    for (const pid_t worker : liveWorkers()) kill(worker, SIGKILL);
-    const auto waitFor = [](auto done) {
-        QElapsedTimer waited;
-        waited.start();
-        while (!done() && waited.elapsed() < 5000) QThread::msleep(10);
-    };
-    waitFor([] { return liveWorkers().empty(); });
-
+    killWorkers(liveWorkers());
     warmUpPdfEngine();
-    waitFor([] { return !liveWorkers().empty(); });
+    QElapsedTimer waited;
+    waited.start();
+    while (liveWorkers().empty() && waited.elapsed() < 5000) QThread::msleep(10);
     const std::set<pid_t> started = liveWorkers();
     ASSERT_EQ(started.size(), 1u);
-    EXPECT_EQ(getpriority(PRIO_PROCESS, id_t(*started.begin())), WorkerStartedAheadNice);
+    // A test run that is itself nicer passes its own niceness on.
+    EXPECT_EQ(getpriority(PRIO_PROCESS, id_t(*started.begin())),
+              std::max(getpriority(PRIO_PROCESS, 0), WorkerStartedAheadNice));
 
     EXPECT_EQ(read(invoicePdf("Lakeside Consulting", "10.00"), "lakeside.pdf").reading.source, ReadingSource::pdfText);
     EXPECT_EQ(liveWorkers(), started);
