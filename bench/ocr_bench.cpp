@@ -1,6 +1,7 @@
 // Picture preparation and OCR: a 12-megapixel photo prepared for the engine, a picture whose
-// header claims 10000 × 5001 pixels refused, and one receipt read by OcrEngine against the
-// engine's own command-line program (`tesseract IMG - --psm 6`) with the same model.
+// header claims 10000 × 5001 pixels refused, one receipt read in process by a warm reader, and
+// the same receipt read by `claimwright read` against the engine's own command-line program
+// (`tesseract IMG - --psm 6`) with the same model, as whole processes with the same threading.
 //
 //   ocr_bench [--picture=FILE] [benchmark flags]
 // Without --picture the receipt is one of the shared fixtures when present, else a drawn one.
@@ -128,34 +129,62 @@ QCoro::Task<> readOnce(QByteArray picture, double* confidence) {
     }
 }
 
-void OcrEngineReadsOnePicture(benchmark::State& state) {
+// In process: the reader's worker is up and its engine has the model after the first run, so this
+// is the time of one recognition as a batch's later files see it, without any process start.
+void InProcessWarmEngineReadsOnePicture(benchmark::State& state) {
     double confidence = 0;
     for (auto _ : state) QCoro::waitFor(readOnce(receiptPicture, &confidence));
     if (confidence < 0) state.SkipWithError("the engine could not read the picture");
     state.counters["confidence"] = confidence;
 }
-BENCHMARK(OcrEngineReadsOnePicture)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(InProcessWarmEngineReadsOnePicture)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
-// The same picture and model through the engine's own program, as a whole process.
-void TesseractProgramReadsOnePicture(benchmark::State& state) {
-    QTemporaryDir folder;
-    const QString picturePath = folder.filePath("receipt.jpg");
-    QFile file(picturePath);
-    file.open(QIODevice::WriteOnly);
-    file.write(receiptPicture);
-    file.close();
-    const QString modelFolder =
-        QString::fromStdString(cw::assetPath("packages/corvale_ocr/assets/eng.traineddata").parent_path().string());
+// Whole processes, like with like: `claimwright read` of the picture (its start, the worker's
+// start, the model loaded, recognition and parsing) against the engine's own program with the
+// same model, both with the engine's threads off as the readers run it. Processor time counts
+// the children's, so a peer that spreads over more cores does not look cheaper than it is.
+void runWholeProcess(benchmark::State& state, const QString& program, const QStringList& arguments) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("OMP_THREAD_LIMIT", "1");
+    rusage before{};
+    getrusage(RUSAGE_CHILDREN, &before);
     for (auto _ : state) {
-        QProcess tesseract;
-        tesseract.start("tesseract", {"--tessdata-dir", modelFolder, picturePath, "-", "--psm", "6"});
-        if (!tesseract.waitForFinished(60000) || tesseract.exitCode() != 0) {
-            state.SkipWithError("tesseract (Debian package tesseract-ocr) did not run");
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(program, arguments);
+        if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+            state.SkipWithError("the program did not read the picture");
             break;
         }
     }
+    rusage after{};
+    getrusage(RUSAGE_CHILDREN, &after);
+    const auto seconds = [](const timeval& time) { return double(time.tv_sec) + double(time.tv_usec) / 1e6; };
+    const double cpu = seconds(after.ru_utime) - seconds(before.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_stime);
+    state.counters["cpu_ms_per_run"] = benchmark::Counter(cpu * 1000 / double(state.iterations()));
 }
-BENCHMARK(TesseractProgramReadsOnePicture)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+QString pictureFile(const QTemporaryDir& folder) {
+    const QString path = folder.filePath("receipt.jpg");
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(receiptPicture);
+    return path;
+}
+
+void WholeProcessClaimwrightReadsOnePicture(benchmark::State& state) {
+    QTemporaryDir folder;
+    runWholeProcess(state, CW_BENCH_CLAIMWRIGHT, {"read", "--no-memory", pictureFile(folder)});
+}
+BENCHMARK(WholeProcessClaimwrightReadsOnePicture)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+void WholeProcessTesseractReadsOnePicture(benchmark::State& state) {
+    QTemporaryDir folder;
+    const QString modelFolder =
+        QString::fromStdString(cw::assetPath("packages/corvale_ocr/assets/eng.traineddata").parent_path().string());
+    runWholeProcess(state, "tesseract", {"--tessdata-dir", modelFolder, pictureFile(folder), "-", "--psm", "6"});
+}
+BENCHMARK(WholeProcessTesseractReadsOnePicture)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 }  // namespace
 

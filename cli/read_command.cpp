@@ -135,6 +135,7 @@ QCoro::Task<int> readReceipts(ReadArguments arguments, Report report) {
         [&problems](std::string problem) { problems.push_back(std::move(problem)); },
         [](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); },
         {},
+        arguments.pictures.has_value(),
     };
     std::optional<std::string> endedBy;
     try {

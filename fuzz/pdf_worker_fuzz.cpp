@@ -47,6 +47,8 @@ void checkReply(std::string_view request, const std::string& reply) {
         const std::uint64_t pixels = std::uint64_t(*in.number()) * *in.number();
         const std::uint64_t depth = kind == std::uint8_t(cw::PdfRequestKind::drawRgba) ? 4 : 1;
         require(out.raw().size() == pixels * depth);
+    } else if (kind == std::uint8_t(cw::PdfRequestKind::drawPicture)) {
+        require(out.raw().starts_with("\xFF\xD8\xFF"));
     } else {
         require(kind == std::uint8_t(cw::PdfRequestKind::close) && out.atEnd());
     }

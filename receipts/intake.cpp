@@ -82,14 +82,6 @@ QCoro::Task<ReceiptReading> readPictureReceipt(QByteArray bytes, std::string nam
 
 constexpr int MaxPdfPicturePages = 50;
 
-struct RgbaPage {
-    QByteArray pixels;
-    int width = 0;
-    int height = 0;
-};
-
-QByteArray jpegOfRgba(const RgbaPage& page) { return receiptPictureOfRgba(page.pixels, page.width, page.height); }
-
 // Decoded and reduced in a reader worker, within the decoding limit; none when the worker refuses
 // the picture, breaks down or runs out of time.
 QCoro::Task<std::optional<QByteArray>> pictureOfImage(QByteArray bytes, StopFlag stop) {
@@ -112,12 +104,9 @@ QCoro::Task<std::optional<QByteArray>> pictureOfPdf(QByteArray bytes) {
         const QSizeF size = source.pageSize(0);
         if (!(size.width() > 0 && size.height() > 0)) throw PdfReadError("no first page");
         const double scale = ReceiptPictureSide / std::max(size.width(), size.height());
-        RgbaPage page{{}, int(std::lround(size.width() * scale)),
-                      int(std::lround(size.height() * scale))};
-        auto drawing = source.renderPageRgba(0, page.width, page.height);
-        page.pixels = co_await std::move(drawing);
-        auto encoding = runInBackground(jpegOfRgba, std::move(page));
-        picture = co_await std::move(encoding);
+        auto drawing = source.renderReceiptPicture(0, int(std::lround(size.width() * scale)),
+                                                   int(std::lround(size.height() * scale)));
+        picture = co_await std::move(drawing);
     } catch (const std::exception&) {
         picture.reset();
     }
@@ -235,8 +224,8 @@ struct FileReading {
 };
 
 // Reads one file into its state, then calls finished. Never fails: what went wrong is kept.
-QCoro::Task<void> readBatchFile(ReceiptFile file, std::string reportCurrency, std::shared_ptr<FileReading> state,
-                                StopFlag stop, std::function<void()> finished) {
+QCoro::Task<void> readBatchFile(ReceiptFile file, std::string reportCurrency, bool withPicture,
+                                std::shared_ptr<FileReading> state, StopFlag stop, std::function<void()> finished) {
     const ProgressCallback progress = [state](const std::string& text) { state->tell(text); };
     try {
         std::optional<ReceiptReading> reading;
@@ -249,8 +238,10 @@ QCoro::Task<void> readBatchFile(ReceiptFile file, std::string reportCurrency, st
         if (reading) {
             const ParsedReceipt parsed = ReceiptParser::parse(reading->text, reading->confidence);
             ReceiptLine line{expenseFromReceipt(parsed, reportCurrency, file.name), std::nullopt};
-            auto drawing = makeReceiptPicture(file.bytes, stop);
-            line.picture = co_await std::move(drawing);
+            if (withPicture) {
+                auto drawing = makeReceiptPicture(file.bytes, stop);
+                line.picture = co_await std::move(drawing);
+            }
             state->line = std::move(line);
         }
     } catch (const ReadingStopped&) {
@@ -303,7 +294,7 @@ QCoro::Task<std::size_t> readReceiptBatch(std::vector<ReceiptFile> files, std::s
         while (!ended && !stop->load() && next < count && running < readers && next - head < target.roomLeft()) {
             const std::size_t i = next++;
             ++running;
-            tasks[i].emplace(readBatchFile(files[i], reportCurrency, states[i], stop, [&running, &startMore] {
+            tasks[i].emplace(readBatchFile(files[i], reportCurrency, target.pictures, states[i], stop, [&running, &startMore] {
                 --running;
                 startMore();
             }));

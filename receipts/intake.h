@@ -115,10 +115,14 @@ struct ReceiptBatchTarget {
     ProgressCallback progress;
     // Set (through ReaderPool::stop) to stop the batch; may be none.
     StopFlag stop;
+    // Whether each line gets its reduced picture: a reader that keeps no pictures saves drawing
+    // and encoding every receipt.
+    bool pictures = true;
 };
 
 // Reads each file with readReceipt, the parser, expenseFromReceipt (reportCurrency for a
-// receipt in a currency outside the list) and makeReceiptPicture, up to one file per reader at
+// receipt in a currency outside the list) and makeReceiptPicture (when the target keeps
+// pictures), up to one file per reader at
 // once (fewer when memory is short), and hands them on in their order as if read one after
 // another: "Reading <name> (<i> of <n>)" before each file's own progress lines, then its line or
 // its problem. A per-file problem is handed on and the batch goes on; when no room is left the

@@ -176,19 +176,21 @@ SharedDocument loadDocument(const QByteArray& bytes, int pageLimit, Deadline dea
                           });
 }
 
-// The page drawn whole at the given size on opaque white, in gray or in RGBA; none when the
-// engine gives no picture.
+// The page drawn whole at the given size on opaque white, in gray, in RGBA or as a receipt
+// picture; none when the engine gives no picture.
 std::optional<QByteArray> drawPage(const WorkerDocument& document, PdfRequestKind kind, int page,
                                     int width, int height, Deadline deadline, const char* failure) {
     PdfMessageWriter request(kind);
     request.number(document.opened.handle).number(std::uint32_t(page)).number(std::uint32_t(width)).number(std::uint32_t(height));
     const std::optional<std::string> reply = ask(request, deadline, failure);
     if (!reply) return std::nullopt;
-    const std::string_view pixels = fieldsOf(*reply);
-    const std::size_t expected = std::size_t(width) * std::size_t(height) *
-                                 (kind == PdfRequestKind::drawRgba ? 4 : 1);
-    if (pixels.size() != expected) throw PdfReadError(failure);
-    return QByteArray(pixels.data(), qsizetype(pixels.size()));
+    const std::string_view drawing = fieldsOf(*reply);
+    const std::size_t pixels = std::size_t(width) * std::size_t(height);
+    const bool wholePage = kind == PdfRequestKind::drawRgba   ? drawing.size() == pixels * 4
+                           : kind == PdfRequestKind::drawGray ? drawing.size() == pixels
+                                                              : !drawing.empty();
+    if (!wholePage) throw PdfReadError(failure);
+    return QByteArray(drawing.data(), qsizetype(drawing.size()));
 }
 
 bool startsAsPdf(const QByteArray& bytes) {
@@ -318,9 +320,12 @@ QSizeF PdfPageSource::pageSize(int index) const {
     return document_->pageSizes[static_cast<std::size_t>(index)];
 }
 
-QCoro::Task<QByteArray> PdfPageSource::renderPageRgba(int index, int width, int height) {
-    SharedDocument open = document_ ? document_->worker : nullptr;
-    return awaitEngine(onEngine([open, index, width, height]() mutable {
+namespace {
+
+// The page drawn by the worker as the request kind asks; a failure carries "Page <n> could not be
+// drawn."
+QCoro::Task<QByteArray> renderPage(SharedDocument open, PdfRequestKind kind, int index, int width, int height) {
+    return awaitEngine(onEngine([open, kind, index, width, height]() mutable {
         const std::string failure = "Page " + std::to_string(index + 1) + " could not be drawn.";
         const Deadline deadline = fileDeadline();
         if (!open || index < 0 || index >= open->opened.pageCount || width < 1 || height < 1)
@@ -333,11 +338,20 @@ QCoro::Task<QByteArray> PdfPageSource::renderPageRgba(int index, int width, int 
             open->opened.handle = again->handle;
             open->generation = engineWorker->generation();
         }
-        std::optional<QByteArray> pixels =
-            drawPage(*open, PdfRequestKind::drawRgba, index, width, height, deadline, failure.c_str());
-        if (!pixels) throw PdfReadError(failure);
-        return std::move(*pixels);
+        std::optional<QByteArray> drawing = drawPage(*open, kind, index, width, height, deadline, failure.c_str());
+        if (!drawing) throw PdfReadError(failure);
+        return std::move(*drawing);
     }));
+}
+
+}  // namespace
+
+QCoro::Task<QByteArray> PdfPageSource::renderPageRgba(int index, int width, int height) {
+    return renderPage(document_ ? document_->worker : nullptr, PdfRequestKind::drawRgba, index, width, height);
+}
+
+QCoro::Task<QByteArray> PdfPageSource::renderReceiptPicture(int index, int width, int height) {
+    return renderPage(document_ ? document_->worker : nullptr, PdfRequestKind::drawPicture, index, width, height);
 }
 
 QCoro::Task<> PdfPageSource::close() {
@@ -346,7 +360,7 @@ QCoro::Task<> PdfPageSource::close() {
 }
 
 void warmUpPdfEngine() {
-    postToEngine([] { engineWorker->ensureStarted(); });
+    postToEngine([] { engineWorker->startAhead(); });
 }
 
 QCoro::Task<PdfPageSource> openPdf(QByteArray bytes, qint64 byteLimit, int pageLimit) {

@@ -50,13 +50,17 @@ public:
     // width × height × 4 bytes of red, green, blue, alpha, rows top to bottom, drawn on opaque
     // white.
     QCoro::Task<QByteArray> renderPageRgba(int index, int width, int height);
+    // The page drawn at that size on opaque white as a receipt picture (receipt_picture.h), made
+    // in the worker: only the JPEG crosses to the caller.
+    QCoro::Task<QByteArray> renderReceiptPicture(int index, int width, int height);
     QCoro::Task<> close();
 
 private:
     std::shared_ptr<Document> document_;
 };
 
-// Starts the engine's worker process now, on the engine's thread, unless it runs.
+// Starts the engine's worker process now, on the engine's thread and at low priority, unless it
+// runs. It then serves every file and batch until the application ends or it breaks a limit.
 void warmUpPdfEngine();
 
 QCoro::Task<PdfPageSource> openPdf(QByteArray bytes, qint64 byteLimit, int pageLimit);

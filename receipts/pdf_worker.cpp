@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -61,54 +62,76 @@ PdfWorker::PdfWorker(std::filesystem::path program, int interrupt)
 
 PdfWorker::~PdfWorker() { stop(); }
 
-bool PdfWorker::start() {
+bool PdfWorker::start(int nice) {
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return false;
-    // Everything the child needs is made before fork: between fork and exec only calls that are
-    // safe in a copy of a threaded process.
     const std::string path = program_.string();
     char* const argv[] = {const_cast<char*>(path.c_str()), nullptr};
     std::vector<std::string> environment = workerEnvironment();
     std::vector<char*> envp;
     for (std::string& variable : environment) envp.push_back(variable.data());
     envp.push_back(nullptr);
-    const rlimit addressSpace{PdfWorkerAddressSpaceBytes, PdfWorkerAddressSpaceBytes};
-    const rlimit noCore{0, 0};
 
-    const pid_t pid = fork();
-    if (pid < 0) {
+    // Spawned without copying this process's memory (a fork of the whole application costs more
+    // than the worker's own start), with the socket as its input and output and nothing else open.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 0);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(ends[1]);
+    if (spawned != 0) {
         close(ends[0]);
-        close(ends[1]);
         return false;
     }
-    if (pid == 0) {
-        const int quiet = open("/dev/null", O_WRONLY);
-        if (dup2(ends[1], 0) < 0 || dup2(ends[1], 1) < 0 || quiet < 0 || dup2(quiet, 2) < 0 ||
-            setrlimit(RLIMIT_AS, &addressSpace) != 0 || setrlimit(RLIMIT_CORE, &noCore) != 0)
-            _exit(127);
-        close_range(3, ~0U, 0);
-        execve(path.c_str(), argv, envp.data());
-        _exit(127);
-    }
-    close(ends[1]);
     socket_ = ends[0];
-    fcntl(socket_, F_SETFL, fcntl(socket_, F_GETFL) | O_NONBLOCK);
     pid_ = pid;
     reader_ = PdfFrameReader();
+    // The limits hold before the worker is sent anything to read; one that cannot be bounded is
+    // never used.
+    const rlimit addressSpace{PdfWorkerAddressSpaceBytes, PdfWorkerAddressSpaceBytes};
+    const rlimit noCore{0, 0};
+    if (prlimit(pid, RLIMIT_AS, &addressSpace, nullptr) != 0 || prlimit(pid, RLIMIT_CORE, &noCore, nullptr) != 0) {
+        stop();
+        return false;
+    }
+    // Lowers the priority only: a worker of an application already nicer keeps its niceness, even
+    // where the system would let the application raise it.
+    errno = 0;
+    const int inherited = getpriority(PRIO_PROCESS, id_t(pid));
+    if (errno == 0 && inherited < nice) setpriority(PRIO_PROCESS, id_t(pid), nice);
+    fcntl(socket_, F_SETFL, fcntl(socket_, F_GETFL) | O_NONBLOCK);
     return true;
 }
 
 bool PdfWorker::stop() {
     if (pid_ < 0) return false;
-    close(socket_);
     kill(pid_, SIGKILL);
     int status = 0;
     while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
+    forget();
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU;
+}
+
+bool PdfWorker::startAhead() {
+    forgetIfGone();
+    return pid_ >= 0 || start(WorkerStartedAheadNice);
+}
+
+void PdfWorker::forgetIfGone() {
+    if (pid_ >= 0 && waitpid(pid_, nullptr, WNOHANG) == pid_) forget();
+}
+
+void PdfWorker::forget() {
+    close(socket_);
     socket_ = -1;
     pid_ = -1;
     ++generation_;
-    return WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU;
 }
 
 bool PdfWorker::sendAll(const std::string& bytes, Clock::time_point deadline) {
@@ -149,6 +172,7 @@ std::optional<std::string> PdfWorker::receive(Clock::time_point deadline) {
 std::optional<std::string> PdfWorker::exchange(const PdfMessageWriter& request,
                                                Clock::time_point deadline) {
     timedOut_ = false;
+    forgetIfGone();
     if (pid_ < 0 && !start()) return std::nullopt;
     std::optional<std::string> reply;
     if (sendAll(request.frame(), deadline)) reply = receive(deadline);

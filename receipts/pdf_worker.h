@@ -26,6 +26,9 @@ inline constexpr std::uint64_t PdfWorkerAddressSpaceBytes = 1'610'612'736;  // 1
 // it; OCR and picture requests get ReaderCpuSeconds.
 inline constexpr int PdfWorkerCpuSeconds = 5;
 inline constexpr int ReaderCpuSeconds = 60;
+// The niceness of a worker started ahead of need, so that its start takes no processor time
+// from the window while it opens. It keeps it: an unprivileged process cannot raise it again.
+inline constexpr int WorkerStartedAheadNice = 10;
 
 // The worker program beside the application's assets: <bundle>/data/pdf-worker.
 std::filesystem::path pdfWorkerProgram();
@@ -44,7 +47,8 @@ public:
 
     // Sends one request message and waits for the reply message until the deadline. None when
     // the worker could not be started, died, answered out of form or ran out of time; it is then
-    // killed, and the next request starts a new one.
+    // killed, and the next request starts a new one. A worker found dead before the request is
+    // replaced for it.
     std::optional<std::string> exchange(const PdfMessageWriter& request, Clock::time_point deadline);
 
     // Changes each time a worker is stopped: documents opened before are gone with it.
@@ -54,13 +58,18 @@ public:
     // system stopped the worker over its processor time.
     bool timedOut() const { return timedOut_; }
 
-    // Starts the worker now, unless it runs.
-    bool ensureStarted() { return pid_ >= 0 || start(); }
+    // Starts the worker now, unless it runs, at WorkerStartedAheadNice.
+    bool startAhead();
 
 private:
-    bool start();
+    bool start(int nice = 0);
     // Kills the worker; gives whether the system had already stopped it over its processor time.
     bool stop();
+    // Lets go of a worker that is gone: the next request starts a new one.
+    void forget();
+    // A worker that died while it waited for work (killed from outside, or by the system when
+    // memory ran short) is let go of, so that the next request is not lost with it.
+    void forgetIfGone();
     bool sendAll(const std::string& bytes, Clock::time_point deadline);
     std::optional<std::string> receive(Clock::time_point deadline);
 

@@ -2,6 +2,7 @@
 // after another, on its standard input and output. The application started it with a bounded
 // address space and kills it when a request takes too long; the processor time of each request
 // is bounded here as well.
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -14,10 +15,16 @@
 
 namespace {
 
+// Freed memory the worker keeps for its next request rather than giving it back to the system.
+constexpr std::size_t WorkerMemoryKeptBytes = 33'554'432;  // 32 MiB
+
 // The processor time one request may take: OCR and pictures need more than the PDF engine.
 int processorSecondsFor(std::string_view request) {
-    const auto kind = request.empty() ? 0 : std::uint8_t(request.front());
-    return kind >= std::uint8_t(cw::PdfRequestKind::ocr) ? cw::ReaderCpuSeconds : cw::PdfWorkerCpuSeconds;
+    using cw::PdfRequestKind;
+    const auto kind = PdfRequestKind(request.empty() ? 0 : std::uint8_t(request.front()));
+    const bool picture = kind == PdfRequestKind::ocr || kind == PdfRequestKind::receiptPicture ||
+                         kind == PdfRequestKind::logo || kind == PdfRequestKind::startOcr;
+    return picture ? cw::ReaderCpuSeconds : cw::PdfWorkerCpuSeconds;
 }
 
 // The system stops this process once the next request has used its share of processor time.
@@ -50,6 +57,10 @@ bool writeFrame(const std::string& message) {
 }  // namespace
 
 int main() {
+    // A worker draws page after page of the same sizes: the memory of one page is kept for the
+    // next instead of being handed back and faulted in again, which costs more than the drawing.
+    mallopt(M_MMAP_THRESHOLD, int(WorkerMemoryKeptBytes));
+    mallopt(M_TRIM_THRESHOLD, int(WorkerMemoryKeptBytes));
     cw::PdfWorkerSession session;
     cw::PdfFrameReader requests;
     char buffer[65536];

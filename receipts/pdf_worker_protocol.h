@@ -16,6 +16,8 @@
 //   receiptPicture  picture bytes        -> the reduced JPEG of the receipt
 //   logo      picture bytes              -> the logo as stored (PNG or JPEG)
 //   startOcr                             -> nothing, once the OCR engine has its model
+//   drawPicture handle, page, width, height -> the page drawn on white as a receipt picture
+//                                            (JPEG), so that no page of pixels is sent back
 //
 // A reply is "done" with its fields, or "refused" (the engine could not open the document or
 // draw the page, the picture cannot be used); a refused ocr request carries the message for the
@@ -44,6 +46,7 @@ enum class PdfRequestKind : std::uint8_t {
     receiptPicture,
     logo,
     startOcr,
+    drawPicture,
 };
 enum class PdfReplyOutcome : std::uint8_t { done = 0, refused = 1 };
 

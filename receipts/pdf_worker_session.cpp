@@ -6,6 +6,7 @@
 #include <QPdfSelection>
 
 #include <algorithm>
+#include <exception>
 
 #include "logo_picture.h"
 #include "ocr_recognizer.h"
@@ -36,9 +37,17 @@ QImage drawn(QPdfDocument& pdf, int page, int width, int height) {
     return image;
 }
 
-// Appends the pixels laid on opaque white, in gray or as red, green, blue and alpha. The engine
-// leaves blank areas transparent; with premultiplied colour, laying a pixel on white adds the
-// share of white that its alpha lets through.
+// A pixel laid on opaque white. The engine leaves blank areas transparent; with premultiplied
+// colour, laying a pixel on white adds the share of white that its alpha lets through.
+struct OnWhite {
+    int red, green, blue;
+    explicit OnWhite(QRgb pixel)
+        : red(qRed(pixel) + 255 - qAlpha(pixel)),
+          green(qGreen(pixel) + 255 - qAlpha(pixel)),
+          blue(qBlue(pixel) + 255 - qAlpha(pixel)) {}
+};
+
+// Appends the pixels laid on opaque white, in gray or as red, green, blue and alpha.
 void appendOnWhite(const QImage& image, bool gray, std::string& out) {
     const int width = image.width();
     const int height = image.height();
@@ -48,19 +57,38 @@ void appendOnWhite(const QImage& image, bool gray, std::string& out) {
     for (int y = 0; y < height; ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < width; ++x) {
-            const int through = 255 - qAlpha(row[x]);
-            const int red = qRed(row[x]) + through;
-            const int green = qGreen(row[x]) + through;
-            const int blue = qBlue(row[x]) + through;
+            const OnWhite pixel(row[x]);
             if (gray) {
-                *to++ = static_cast<unsigned char>((299 * red + 587 * green + 114 * blue) / 1000);
+                *to++ = static_cast<unsigned char>((299 * pixel.red + 587 * pixel.green + 114 * pixel.blue) / 1000);
             } else {
-                *to++ = static_cast<unsigned char>(red);
-                *to++ = static_cast<unsigned char>(green);
-                *to++ = static_cast<unsigned char>(blue);
+                *to++ = static_cast<unsigned char>(pixel.red);
+                *to++ = static_cast<unsigned char>(pixel.green);
+                *to++ = static_cast<unsigned char>(pixel.blue);
                 *to++ = 255;
             }
         }
+    }
+}
+
+// The pixels laid on opaque white as the receipt picture's JPEG: the same bytes the application
+// makes from the RGBA pixels, without a page of pixels crossing to it.
+QByteArray pictureOnWhite(const QImage& image) {
+    QImage rgb(image.size(), QImage::Format_RGB888);
+    if (rgb.isNull()) return {};
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        uchar* to = rgb.scanLine(y);
+        for (int x = 0; x < image.width(); ++x) {
+            const OnWhite pixel(row[x]);
+            *to++ = uchar(pixel.red);
+            *to++ = uchar(pixel.green);
+            *to++ = uchar(pixel.blue);
+        }
+    }
+    try {
+        return receiptPictureOfRgb(rgb);
+    } catch (const std::exception&) {
+        return {};
     }
 }
 
@@ -177,8 +205,8 @@ std::optional<std::string> PdfWorkerSession::answer(std::string_view request) {
         return PdfMessageWriter(PdfReplyOutcome::done).text(boundedText(text)).message();
     }
 
-    if (*kind == std::uint8_t(PdfRequestKind::drawGray) ||
-        *kind == std::uint8_t(PdfRequestKind::drawRgba)) {
+    if (*kind == std::uint8_t(PdfRequestKind::drawGray) || *kind == std::uint8_t(PdfRequestKind::drawRgba) ||
+        *kind == std::uint8_t(PdfRequestKind::drawPicture)) {
         const auto width = in.number();
         const auto height = in.number();
         if (!width || !height) return std::nullopt;
@@ -187,6 +215,13 @@ std::optional<std::string> PdfWorkerSession::answer(std::string_view request) {
             return refused();
         const QImage image = drawn(found->second->pdf, int(*page), int(*width), int(*height));
         if (image.isNull()) return refused();
+        if (*kind == std::uint8_t(PdfRequestKind::drawPicture)) {
+            const QByteArray jpeg = pictureOnWhite(image);
+            if (jpeg.isEmpty()) return refused();
+            return PdfMessageWriter(PdfReplyOutcome::done)
+                .raw(std::string_view(jpeg.constData(), std::size_t(jpeg.size())))
+                .message();
+        }
         std::string reply = done();
         appendOnWhite(image, *kind == std::uint8_t(PdfRequestKind::drawGray), reply);
         return reply;

@@ -35,8 +35,6 @@ std::optional<QByteArray> receiptPictureOfImage(const QByteArray& bytes) {
     }
 }
 
-QByteArray receiptPictureOfRgba(const QByteArray& pixels, int width, int height) {
-    return encodeJpeg(convertChannels(imageFromPixels(width, height, pixels, 4), 3), ReceiptPictureQuality);
-}
+QByteArray receiptPictureOfRgb(const QImage& rgb) { return encodeJpeg(rgb, ReceiptPictureQuality); }
 
 }  // namespace cw

@@ -1,9 +1,9 @@
 // The reduced picture kept with an expense: a JPEG of at most ReceiptPictureSide pixels on the
-// longer side. Pictures are decoded in a reader worker; drawn PDF pages are encoded where they
-// arrive.
+// longer side. Pictures are decoded, and PDF pages drawn and encoded, in a reader worker.
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 
 #include <optional>
 
@@ -16,7 +16,8 @@ inline constexpr int ReceiptPictureQuality = 70;
 // codec's MaxImagePixels. Never fails.
 std::optional<QByteArray> receiptPictureOfImage(const QByteArray& bytes);
 
-// width × height × 4 bytes of red, green, blue, alpha as the receipt picture's JPEG.
-QByteArray receiptPictureOfRgba(const QByteArray& pixels, int width, int height);
+// A picture in red, green and blue as the receipt picture's JPEG, at its size. Fails with
+// ImageCodecError when it cannot be written.
+QByteArray receiptPictureOfRgb(const QImage& rgb);
 
 }  // namespace cw

@@ -4,6 +4,7 @@
 #include "image_codec.h"
 #include "intake.h"
 #include "money.h"
+#include "pdf_reader.h"
 #include "pdf_worker.h"
 #include "reader_pool.h"
 #include "report_settings.h"
@@ -15,13 +16,23 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QThread>
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <map>
+#include <set>
+#include <sstream>
 
 namespace cw {
 namespace {
@@ -576,6 +587,103 @@ TEST_F(IntakeTest, StopKeepsTheLinesReadAndCountsTheFilesLeft) {
     EXPECT_FALSE(controller.busy);
     EXPECT_EQ(controller.receiptsStop, nullptr);
     EXPECT_EQ(receiptsNotReadNotice(1), "Reading stopped. 1 receipt was not read.");
+}
+
+// ---- Reader workers kept between batches -----------------------------------------------------
+
+// The reader worker processes of this program that are alive (not yet dead and unreaped).
+std::set<pid_t> liveWorkers() {
+    std::set<pid_t> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        // "pid (name) state parent ..."
+        const auto nameStart = line.find('(');
+        const auto nameEnd = line.rfind(')');
+        if (nameStart == std::string::npos || nameEnd == std::string::npos) continue;
+        std::istringstream rest(line.substr(nameEnd + 1));
+        char state = 0;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (line.substr(nameStart + 1, nameEnd - nameStart - 1) == "pdf-worker" && parent == getpid() && state != 'Z')
+            found.insert(pid_t(std::stoi(line.substr(0, nameStart))));
+    }
+    return found;
+}
+
+// Kills the workers and waits until each is gone for good: a process whose first thread has
+// ended shows as dead while its other threads still end, and cannot be reaped until they have.
+void killWorkers(const std::set<pid_t>& workers) {
+    for (const pid_t worker : workers) {
+        kill(worker, SIGKILL);
+        siginfo_t info{};
+        while (waitid(P_PID, id_t(worker), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+        }
+    }
+}
+
+struct BatchRead {
+    std::vector<Expense> lines;  // without their ids, which are new each time
+    std::vector<QByteArray> pictures;
+    std::vector<std::string> problems;
+    bool operator==(const BatchRead&) const = default;
+};
+
+BatchRead readBatch(const std::vector<ReceiptFile>& files) {
+    BatchRead read;
+    const ReceiptBatchTarget target{
+        [] { return std::size_t(MaxExpenses); },
+        [&read](ReceiptLine line) {
+            line.expense.id.clear();
+            read.lines.push_back(line.expense);
+            read.pictures.push_back(line.picture.value_or(QByteArray()));
+        },
+        [&read](std::string problem) { read.problems.push_back(std::move(problem)); },
+        [](const std::string&) {},
+        {},
+    };
+    QCoro::waitFor(readReceiptBatch(files, "EUR", target));
+    return read;
+}
+
+// The workers stay up between batches and read the next one as they read the first; a worker
+// killed while it waits is replaced for the next file, which reads as it would have.
+TEST(ReaderWorkers, ServeBatchAfterBatchAndAreReplacedOnceKilled) {
+    const std::vector<ReceiptFile> files = {{"bakery.png", bakeryPng()},
+                                            {"lakeside.pdf", invoicePdf("Lakeside Consulting", "1,250.00")},
+                                            {"harbour.pdf", invoicePdf("Harbour Print", "88.40")}};
+    const BatchRead first = readBatch(files);
+    ASSERT_EQ(first.lines.size(), 3u);
+    EXPECT_EQ(first.lines[2].vendor, "Harbour Print");
+    EXPECT_EQ(first.pictures[2].isEmpty(), false);
+    const std::set<pid_t> workers = liveWorkers();
+    ASSERT_FALSE(workers.empty());
+
+    EXPECT_EQ(readBatch(files), first);
+    const std::set<pid_t> afterSecond = liveWorkers();
+    EXPECT_TRUE(std::ranges::includes(afterSecond, workers));
+
+    killWorkers(afterSecond);
+    EXPECT_EQ(readBatch(files), first);
+    for (const pid_t replaced : liveWorkers()) EXPECT_FALSE(afterSecond.contains(replaced));
+}
+
+// The window starts the PDF worker ahead of the first file, at low priority, and reads with it.
+TEST(ReaderWorkers, ThePdfWorkerStartedAheadIsNiceAndReads) {
+    killWorkers(liveWorkers());
+    warmUpPdfEngine();
+    QElapsedTimer waited;
+    waited.start();
+    while (liveWorkers().empty() && waited.elapsed() < 5000) QThread::msleep(10);
+    const std::set<pid_t> started = liveWorkers();
+    ASSERT_EQ(started.size(), 1u);
+    // A test run that is itself nicer passes its own niceness on.
+    EXPECT_EQ(getpriority(PRIO_PROCESS, id_t(*started.begin())),
+              std::max(getpriority(PRIO_PROCESS, 0), WorkerStartedAheadNice));
+
+    EXPECT_EQ(read(invoicePdf("Lakeside Consulting", "10.00"), "lakeside.pdf").reading.source, ReadingSource::pdfText);
+    EXPECT_EQ(liveWorkers(), started);
 }
 
 TEST(ReadersFor, OnePerFileAndCoreWithinTheMemoryFree) {

@@ -1,5 +1,7 @@
 #include "hostile_pdfs.h"
+#include "image_codec.h"
 #include "pdf_reader.h"
+#include "receipt_picture.h"
 #include "test_pdfs.h"
 
 #include <QCoro/QCoroTask>
@@ -154,6 +156,18 @@ TEST(PdfPageSourceTest, RefusesWithTheCallersLimits) {
         EXPECT_EQ(failureOf(openPdf(c.bytes, 12'582'912, 50)), c.message) << c.what;
     EXPECT_EQ(failureOf(openPdf(padded("%PDF-1.7\n", 13'000'000), 67'108'864, 60)),
               "This PDF could not be opened. It may be damaged or need a password.");
+}
+
+// The receipt picture the worker makes is the page as drawn in RGBA, laid on white and encoded.
+TEST(PdfPageSourceTest, ReceiptPictureIsTheDrawnPageEncoded) {
+    auto source = QCoro::waitFor(openPdf(colourBandsPdf(), 67'108'864, 60));
+    const QByteArray rgba = QCoro::waitFor(source.renderPageRgba(0, 200, 50));
+    const QByteArray expected =
+        receiptPictureOfRgb(imageFromPixels(200, 50, rgba, 4).convertToFormat(QImage::Format_RGB888));
+    const QByteArray picture = QCoro::waitFor(source.renderReceiptPicture(0, 200, 50));
+    EXPECT_EQ(decodeImage(picture).pixels, decodeImage(expected).pixels);
+    EXPECT_EQ(failureOf(source.renderReceiptPicture(2, 200, 50)), "Page 3 could not be drawn.");
+    QCoro::waitFor(source.close());
 }
 
 // A receipt that gets the worker killed takes no other open document with it: the preview's
