@@ -28,7 +28,7 @@ const FallbackFamily* familyFor(char32_t c) {
     case QChar::Script_Common:
         // CJK punctuation and full-width forms are common to the scripts, yet only CJK faces have them.
         if ((c >= 0x3000 && c <= 0x303F) || (c >= 0xFF00 && c <= 0xFFEF)) return &familyNamed("Noto Sans CJK SC");
-        return nullptr;
+        return c == 0xFFFD ? &familyNamed("Noto Sans") : nullptr;
     case QChar::Script_Arabic:
         return &familyNamed("Noto Naskh Arabic UI");
     case QChar::Script_Devanagari:
@@ -42,7 +42,7 @@ const FallbackFamily* familyFor(char32_t c) {
     case QChar::Script_Bopomofo:
         return &familyNamed("Noto Sans CJK SC");
     default:  // Cyrillic, Greek; anything else shows U+FFFD, which Noto Sans draws
-        return nullptr;
+        return &familyNamed("Noto Sans");
     }
 }
 
@@ -74,7 +74,6 @@ void registerInterfaceFonts() {
             const auto file = assetPath(std::string("packages/corvale_core/fonts/PublicSans-") + weight + ".ttf");
             QFontDatabase::addApplicationFont(QString::fromStdString(file.string()));
         }
-        registerFamily(familyNamed("Noto Sans"));
         return true;
     }();
     (void)done;

@@ -9,10 +9,10 @@ namespace cw {
 struct LanguageOption;
 struct Report;
 
-// Makes Public Sans and Noto Sans (the face of last resort, U+FFFD included) known to Qt, so the
-// screens look the same whatever fonts the machine has. Once per run; later calls do nothing.
-// The faces of other scripts are registered when a language or a text first needs them: the two
-// CJK collections alone are tens of megabytes, which a start in English never reads.
+// Makes Public Sans known to Qt, so the screens look the same whatever fonts the machine has.
+// Once per run; later calls do nothing. The fallback faces (FallbackFontFiles) are registered
+// when a language or a text first needs their script: the two CJK collections alone are tens of
+// megabytes, which a start in English never reads.
 void registerInterfaceFonts();
 
 // Registers the faces of the language's own script (its FallbackFamilies), each file once per run.

@@ -78,6 +78,7 @@ TEST(InterfaceFonts, AScriptsFacesAreRegisteredWhenTheReportFirstNeedsThem) {
         {"报销单", 8, "Noto Sans CJK SC"},
         {"فندق", 2, "Noto Naskh Arabic UI"},
         {"होटल", 4, "Noto Sans Devanagari UI"},
+        {"Отель", 0, "Noto Sans"},
     };
     for (const auto& [sample, file, face] : cases) {
         const auto path = QString::fromUtf8(FallbackFontFiles[file].data(), qsizetype(FallbackFontFiles[file].size()));
