@@ -97,22 +97,27 @@ QFuture<void> AppController<Doc>::draftRestored() {
 }
 
 template <class Doc>
-QCoro::Task<typename AppController<Doc>::ReadProblems> AppController<Doc>::draftRead() {
-    // Every caller after the first waits for the first one's read: the draft replaces the
-    // report once, not again after the person has begun to edit it.
-    if (draftRead_) {
-        const auto reading = *draftRead_;
-        co_return co_await reading;
+QCoro::Task<typename AppController<Doc>::ReadProblems> AppController<Doc>::readOnce(
+    std::optional<QFuture<ReadProblems>>& reading, QCoro::Task<ReadProblems> (AppController::*read)()) {
+    if (reading) {
+        const auto first = *reading;
+        co_return co_await first;
     }
     QPromise<ReadProblems> done;
     done.start();
-    draftRead_ = done.future();
-    auto loading = loadDraft();
+    reading = done.future();
+    auto loading = (this->*read)();
     const auto problems = co_await std::move(loading);
     // Given a result even when the controller is gone: a waiter reads it before it checks.
     done.addResult(problems);
     done.finish();
     co_return problems;
+}
+
+template <class Doc>
+QCoro::Task<typename AppController<Doc>::ReadProblems> AppController<Doc>::draftRead() {
+    // The draft replaces the report once, not again after the person has begun to edit it.
+    return readOnce(draftRead_, &AppController::loadDraft);
 }
 
 template <class Doc>
@@ -146,21 +151,9 @@ QCoro::Task<typename AppController<Doc>::ReadProblems> AppController<Doc>::loadD
 
 template <class Doc>
 QCoro::Task<typename AppController<Doc>::ReadProblems> AppController<Doc>::historyRead() {
-    // Every caller after the first waits for the first one's read: a save made while start-up
-    // still reads must not have its entry replaced by the stored list when that read ends.
-    if (historyRead_) {
-        const auto reading = *historyRead_;
-        co_return co_await reading;
-    }
-    QPromise<ReadProblems> done;
-    done.start();
-    historyRead_ = done.future();
-    auto loading = loadHistory();
-    const auto problems = co_await std::move(loading);
-    // Given a result even when the controller is gone: a waiter reads it before it checks.
-    done.addResult(problems);
-    done.finish();
-    co_return problems;
+    // A save made while start-up still reads must not have its entry replaced by the stored list
+    // when that read ends.
+    return readOnce(historyRead_, &AppController::loadHistory);
 }
 
 template <class Doc>

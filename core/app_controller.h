@@ -135,6 +135,10 @@ private:
         bool unreadable = false;   // set aside, and read as absent
         std::size_t leftOut = 0;   // parts over the limits, left out; the file was copied aside
     };
+    // Runs `read` once, its future kept in `reading`: every caller after the first waits for the
+    // first one's result.
+    QCoro::Task<ReadProblems> readOnce(std::optional<QFuture<ReadProblems>>& reading,
+                                       QCoro::Task<ReadProblems> (AppController::*read)());
     // Reads the stored draft into `report` once; later callers wait for that one read.
     QCoro::Task<ReadProblems> draftRead();
     // The one read behind draftRead.
