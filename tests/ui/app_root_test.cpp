@@ -25,6 +25,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+
+#include <sys/stat.h>
 
 namespace cw {
 namespace {
@@ -81,6 +84,32 @@ TEST(AppRoot, IsBuiltWithTheStoredDraft) {
     for (const auto* label : root.findChildren<QLabel*>()) labels << label->text();
     EXPECT_TRUE(labels.contains("Expenses (3)"));
     qunsetenv("XDG_DATA_HOME");
+}
+
+// A draft that cannot be read neither holds the window back nor hangs it: a damaged file, and a
+// pipe in the file's place (opening it would wait for a writer for ever), give the empty report.
+TEST(AppRoot, IsBuiltWithTheEmptyReportWhenTheDraftCannotBeRead) {
+    for (const char* kind : {"damaged", "pipe"}) {
+        SCOPED_TRACE(kind);
+        QTemporaryDir dataHome;
+        QStandardPaths::setTestModeEnabled(false);
+        qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
+        ASSERT_TRUE(QDir(dataHome.path()).mkpath("claimwright"));
+        const auto path = dataHome.filePath("claimwright/draft.json");
+        if (kind == std::string("pipe")) {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else {
+            QFile draft(path);
+            ASSERT_TRUE(draft.open(QIODevice::WriteOnly));
+            draft.write(R"({"reportNumber": "EXP-0420", "items": [)");
+        }
+        PluginRegistry plugins;
+        AppRoot root(plugins);
+        QStringList labels;
+        for (const auto* label : root.findChildren<QLabel*>()) labels << label->text();
+        EXPECT_TRUE(labels.contains("Expenses (0)"));
+        qunsetenv("XDG_DATA_HOME");
+    }
 }
 
 QScrollBar* editorScroll(const QWidget& root) {
