@@ -1,7 +1,9 @@
 // The screens, and a report of 200 expenses in three currencies: larkhaven from process start to
-// its first frame, empty and with that report as the stored draft, and the longest stretch the UI
-// thread is held while the preview draws the report's pages again at a new width.
+// its first frame, empty and with that report as the stored draft, beside a minimal Qt Widgets
+// window; and the longest stretch the UI thread is held while the preview draws the report's
+// pages again at a new width.
 #include <QApplication>
+#include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -11,6 +13,8 @@
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 #include "asset_bundle.h"
 #include "export_delivery.h"
@@ -38,11 +42,34 @@ Report largeReport() {
     return report;
 }
 
-// larkhaven from process start to its first frame, with no stored draft (argument 0) or with
-// the 200-expense report as the stored draft (200): each iteration starts the real program, which
-// quits right after its first frame (LARKHAVEN_EXIT_AFTER_FIRST_FRAME), so the time also holds
-// its shutdown and is an upper bound. Offscreen by default; run under xvfb-run with
-// QT_QPA_PLATFORM=xcb for a real X server.
+// From just before the program is started to its first frame, as the program reports it on the
+// monotonic clock (LARKHAVEN_EXIT_AFTER_FIRST_FRAME; the minimal window always does): the whole
+// start of a process, its shutdown left out. The first frame is the stored report, so with the
+// 200-expense draft (argument 200) it is the frame that shows those expenses. Offscreen by
+// default; run under xvfb-run with QT_QPA_PLATFORM=xcb for pixels on an X server.
+void timeFirstFrames(benchmark::State& state, const QString& program, const QString& dataHome) {
+    auto environment = QProcessEnvironment::systemEnvironment();
+    if (!environment.contains("QT_QPA_PLATFORM")) environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    environment.insert("XDG_DATA_HOME", dataHome);
+    environment.insert("LARKHAVEN_EXIT_AFTER_FIRST_FRAME", "1");
+    for (auto _ : state) {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        const auto started = std::chrono::steady_clock::now().time_since_epoch();
+        process.start(program, {});
+        QByteArray output;
+        while (!output.contains('\n') && process.waitForReadyRead(10000)) output += process.readAllStandardOutput();
+        const auto line = output.trimmed();
+        if (!process.waitForFinished(10000) || process.exitCode() != 0 || !line.startsWith("first frame ")) {
+            state.SkipWithError("the program did not report its first frame");
+            break;
+        }
+        const auto frame = std::chrono::nanoseconds(line.mid(12).toLongLong());
+        state.SetIterationTime(std::chrono::duration<double>(frame - started).count());
+    }
+}
+
 void StartToFirstFrame(benchmark::State& state) {
     QTemporaryDir dataHome;
     if (state.range(0) > 0) {
@@ -52,22 +79,16 @@ void StartToFirstFrame(benchmark::State& state) {
         draft.write(QByteArray::fromStdString(writeJsonText(toJson(largeReport()))));
         draft.close();
     }
-    auto environment = QProcessEnvironment::systemEnvironment();
-    if (!environment.contains("QT_QPA_PLATFORM")) environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-    environment.insert("XDG_DATA_HOME", dataHome.path());
-    environment.insert("LARKHAVEN_EXIT_AFTER_FIRST_FRAME", "1");
-    for (auto _ : state) {
-        QProcess larkhaven;
-        larkhaven.setProcessEnvironment(environment);
-        larkhaven.start(CW_LARKHAVEN, {});
-        if (!larkhaven.waitForFinished(10000) || larkhaven.exitCode() != 0) {
-            state.SkipWithError("larkhaven did not reach its first frame");
-            break;
-        }
-    }
+    timeFirstFrames(state, CW_LARKHAVEN, dataHome.path());
 }
-BENCHMARK(StartToFirstFrame)->Arg(0)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(StartToFirstFrame)->Arg(0)->Arg(200)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+// The peer: a Qt Widgets window of the same size showing one label, started the same way.
+void MinimalWindowStartToFirstFrame(benchmark::State& state) {
+    QTemporaryDir dataHome;
+    timeFirstFrames(state, CW_MINIMAL_WINDOW, dataHome.path());
+}
+BENCHMARK(MinimalWindowStartToFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 // Each iteration widens or narrows the view by 40 and waits for the new pages. The resize with
 // its repaint (the old pages stretched) is timed on its own; from then on a 1 ms timer measures

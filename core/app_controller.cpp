@@ -67,6 +67,62 @@ QCoro::Task<void> AppController<Doc>::restore() {
     // a damaged draft must not also hide the saved reports. A stored file that cannot be read is
     // set aside by the store before anything can write the key again.
     const auto alive = lifetime_.watch();
+    auto reading = draftRead();
+    const auto draftProblems = co_await std::move(reading);
+    if (!alive) co_return;
+    const auto historyProblems = co_await historyRead();
+    if (!alive) co_return;
+    // Raw text, never fails. A save made while start-up read has named its own entry: it stays.
+    auto storedId = co_await store.read("current");
+    if (!alive) co_return;
+    if (!currentId) currentId = std::move(storedId);
+    if (draftProblems.unreadable && historyProblems.unreadable)
+        statusText = "A saved draft and the saved reports could not be read and were set aside.";
+    else if (historyProblems.unreadable)
+        statusText = "The saved reports could not be read and were set aside.";
+    else if (draftProblems.unreadable)
+        statusText = "A saved draft could not be read and was skipped.";
+    else if (const auto leftOut = draftProblems.leftOut + historyProblems.leftOut)
+        statusText = "Expenses left out over the limit: " + std::to_string(leftOut) +
+                     ". The stored file was kept as it was.";
+    ++revision;
+    notify();
+    co_await refreshPreview();
+}
+
+template <class Doc>
+QFuture<void> AppController<Doc>::draftRestored() {
+    if (!draftRead_) draftRead();  // runs on by itself; its future is draftRead_
+    return QFuture<void>(*draftRead_);
+}
+
+template <class Doc>
+QCoro::Task<typename AppController<Doc>::ReadProblems> AppController<Doc>::readOnce(
+    std::optional<QFuture<ReadProblems>>& reading, QCoro::Task<ReadProblems> (AppController::*read)()) {
+    if (reading) {
+        const auto first = *reading;
+        co_return co_await first;
+    }
+    QPromise<ReadProblems> done;
+    done.start();
+    reading = done.future();
+    auto loading = (this->*read)();
+    const auto problems = co_await std::move(loading);
+    // Given a result even when the controller is gone: a waiter reads it before it checks.
+    done.addResult(problems);
+    done.finish();
+    co_return problems;
+}
+
+template <class Doc>
+QCoro::Task<typename AppController<Doc>::ReadProblems> AppController<Doc>::draftRead() {
+    // The draft replaces the report once, not again after the person has begun to edit it.
+    return readOnce(draftRead_, &AppController::loadDraft);
+}
+
+template <class Doc>
+QCoro::Task<typename AppController<Doc>::ReadProblems> AppController<Doc>::loadDraft() {
+    const auto alive = lifetime_.watch();
     // Filled on the store's worker by the judge, which decodes the text once.
     auto decoded = std::make_shared<std::pair<std::optional<Doc>, std::size_t>>();
     auto judge = [product = settings, decoded](const std::string& text) {
@@ -84,49 +140,20 @@ QCoro::Task<void> AppController<Doc>::restore() {
     };
     auto loading = store.load("draft", std::move(judge));
     const auto draft = co_await std::move(loading);
-    if (!alive) co_return;
+    if (!alive) co_return ReadProblems{};
     if (decoded->first) {
         report = std::move(*decoded->first);
         // What an action made before start-up finished reading is gone, and its undo with it.
         endUndo();
     }
-    const auto historyProblems = co_await historyRead();
-    if (!alive) co_return;
-    // Raw text, never fails. A save made while start-up read has named its own entry: it stays.
-    auto storedId = co_await store.read("current");
-    if (!alive) co_return;
-    if (!currentId) currentId = std::move(storedId);
-    if (draft.unreadable && historyProblems.unreadable)
-        statusText = "A saved draft and the saved reports could not be read and were set aside.";
-    else if (historyProblems.unreadable)
-        statusText = "The saved reports could not be read and were set aside.";
-    else if (draft.unreadable)
-        statusText = "A saved draft could not be read and was skipped.";
-    else if (const auto leftOut = decoded->second + historyProblems.leftOut)
-        statusText = "Expenses left out over the limit: " + std::to_string(leftOut) +
-                     ". The stored file was kept as it was.";
-    ++revision;
-    notify();
-    co_await refreshPreview();
+    co_return ReadProblems{draft.unreadable, decoded->second};
 }
 
 template <class Doc>
 QCoro::Task<typename AppController<Doc>::ReadProblems> AppController<Doc>::historyRead() {
-    // Every caller after the first waits for the first one's read: a save made while start-up
-    // still reads must not have its entry replaced by the stored list when that read ends.
-    if (historyRead_) {
-        const auto reading = *historyRead_;
-        co_return co_await reading;
-    }
-    QPromise<ReadProblems> done;
-    done.start();
-    historyRead_ = done.future();
-    auto loading = loadHistory();
-    const auto problems = co_await std::move(loading);
-    // Given a result even when the controller is gone: a waiter reads it before it checks.
-    done.addResult(problems);
-    done.finish();
-    co_return problems;
+    // A save made while start-up still reads must not have its entry replaced by the stored list
+    // when that read ends.
+    return readOnce(historyRead_, &AppController::loadHistory);
 }
 
 template <class Doc>

@@ -84,6 +84,10 @@ public:
     // --- operations ---
     // Reads draft, history and current id at start-up, then renders the preview.
     QCoro::Task<void> restore();
+    // The start-up read of the stored draft, restore's first step, started here when restore
+    // has not started it yet: finished once `report` holds what was stored. A window that waits
+    // for it before it is built shows the person's report in its first frame.
+    QFuture<void> draftRestored();
     void scheduleSave();
     void markChanged();
     void setReport(Doc doc, std::optional<std::string> savedId = std::nullopt);
@@ -131,6 +135,14 @@ private:
         bool unreadable = false;   // set aside, and read as absent
         std::size_t leftOut = 0;   // parts over the limits, left out; the file was copied aside
     };
+    // Runs `read` once, its future kept in `reading`: every caller after the first waits for the
+    // first one's result.
+    QCoro::Task<ReadProblems> readOnce(std::optional<QFuture<ReadProblems>>& reading,
+                                       QCoro::Task<ReadProblems> (AppController::*read)());
+    // Reads the stored draft into `report` once; later callers wait for that one read.
+    QCoro::Task<ReadProblems> draftRead();
+    // The one read behind draftRead.
+    QCoro::Task<ReadProblems> loadDraft();
     // Reads the stored history into `history` once; later callers wait for that one read.
     QCoro::Task<ReadProblems> historyRead();
     // The one read behind historyRead.
@@ -168,6 +180,8 @@ private:
     QThreadPool renderWorker_;
     std::vector<std::pair<int, std::function<void()>>> listeners_;
     int nextListenerId_ = 0;
+    // Set once the draft read has started; finished when `report` holds what was stored.
+    std::optional<QFuture<ReadProblems>> draftRead_;
     // Set once the history read has started; finished when `history` holds what was stored.
     std::optional<QFuture<ReadProblems>> historyRead_;
     std::optional<UndoSnapshot> undoable_;

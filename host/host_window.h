@@ -24,7 +24,8 @@ public:
     // window stays invisible until show() and that view's first frame.
     bool create(const QString& title, QPoint origin, QSize size);
 
-    // Runs once, right after the first frame of the content has been drawn.
+    // Runs once, right after the first frame of the content has been drawn; callbacks run in the
+    // order they were given.
     void afterFirstFrame(std::function<void()> callback);
 
 protected:

@@ -14,6 +14,7 @@
 #include <QDesktopServices>
 #include <QIcon>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -50,7 +51,6 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     qInstallMessageHandler(qtHandler);
     QGuiApplication::setDesktopFileName(QStringLiteral(CW_APP_ID));
-    QApplication::setWindowIcon(applicationIcon());
 
     const auto givenFiles = QCoreApplication::arguments().mid(1);
     std::vector<std::string> arguments;
@@ -80,10 +80,20 @@ int main(int argc, char** argv) {
         if (single.handOver(givenFiles)) return 0;
         std::fprintf(stderr, "larkhaven: the open window did not answer; this one opens beside it\n");
     }
+    // The icon's eight sizes are read and converted for the window manager when it is set: right
+    // after the first frame, before the window turns opaque, rather than ahead of that frame.
+    window.afterFirstFrame([] { QApplication::setWindowIcon(applicationIcon()); });
     if (!window.create(QStringLiteral("Larkhaven"), QPoint(10, 10), QSize(1280, 720))) return 1;
     cw::followColourScheme(window);
-    // Only the start-up tests and benchmark set this: quit as soon as the first frame is drawn.
-    if (qEnvironmentVariableIsSet("LARKHAVEN_EXIT_AFTER_FIRST_FRAME")) window.afterFirstFrame(&QCoreApplication::quit);
+    // Only the start-up tests and benchmark set this: quit as soon as the first frame is drawn,
+    // saying when on the monotonic clock, which the benchmark compares with its own start time.
+    if (qEnvironmentVariableIsSet("LARKHAVEN_EXIT_AFTER_FIRST_FRAME"))
+        window.afterFirstFrame([] {
+            const auto now = std::chrono::steady_clock::now().time_since_epoch();
+            std::printf("first frame %lld\n", static_cast<long long>(std::chrono::nanoseconds(now).count()));
+            std::fflush(stdout);
+            QCoreApplication::quit();
+        });
     window.show();
     return application.exec();
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -30,19 +31,20 @@ struct FallbackFamily {
     std::string_view family;     // as the files name it
     std::string_view languages;  // the interface languages whose script it draws, by code
     bool han = false;            // one of the interchangeable CJK families
+    std::size_t regularFile = 0;  // its place in FallbackFontFiles; the bold file comes next
 };
 
 // In the order they are tried after Public Sans. Urdu is drawn in Naskh, whose line height
 // matches the other scripts; Nastaliq would need taller lines. The three CJK families are one
 // file and cover the same characters; they differ in the shapes of the Han characters.
 inline constexpr std::array<FallbackFamily, 7> FallbackFamilies = {{
-    {"Noto Sans", "ru"},  // also U+FFFD, the replacement for what no face has
-    {"Noto Naskh Arabic UI", "ar ur"},
-    {"Noto Sans Devanagari UI", "hi"},
-    {"Noto Sans Bengali UI", "bn"},
-    {"Noto Sans CJK SC", "zh", true},
-    {"Noto Sans CJK JP", "ja", true},
-    {"Noto Sans CJK KR", "ko", true},
+    {"Noto Sans", "ru", false, 0},  // also U+FFFD, the replacement for what no face has
+    {"Noto Naskh Arabic UI", "ar ur", false, 2},
+    {"Noto Sans Devanagari UI", "hi", false, 4},
+    {"Noto Sans Bengali UI", "bn", false, 6},
+    {"Noto Sans CJK SC", "zh", true, 8},
+    {"Noto Sans CJK JP", "ja", true, 8},
+    {"Noto Sans CJK KR", "ko", true, 8},
 }};
 
 // The language whose Han shapes suit a text whose language is not known: "ja" when it holds

@@ -8,6 +8,8 @@
 #include "report_settings.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QFutureWatcher>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -36,6 +38,7 @@ void scrollTo(const QWidget& window, const QList<int>& positions) {
 }
 
 void applyLanguageToApplication(const LanguageOption& language) {
+    registerLanguageFaces(language);
     QFont font = QApplication::font();
     font.setFamilies(interfaceFamilies(language));
     QApplication::setFont(font);
@@ -51,9 +54,14 @@ AppRoot::AppRoot(PluginRegistry& plugins, std::vector<std::string> openedFiles, 
         waitingFiles_.push_back(std::move(paths));
         addWaitingFiles();
     });
-    // Not awaited: the window opens with the empty report and the stored draft replaces it.
+    // Not awaited as a whole: the saved reports, the current id and the preview follow the
+    // first frame. The draft, a small file, comes before it, so that frame is the person's report.
     start();
+    waitForDraft();
     registerInterfaceFonts();
+    // Before the screens' listeners, so a script the report takes on is there when they redraw.
+    registerFacesFor(controller_->report);
+    controller_->addListener([this] { registerFacesFor(controller_->report); });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     buildMainWindow();
@@ -65,6 +73,22 @@ AppRoot::~AppRoot() {
     plugins_.setFileReceiver({});
     // The screens unregister from the controller, so they go first, replaced ones included.
     qDeleteAll(findChildren<MainWindow*>(Qt::FindDirectChildrenOnly));
+}
+
+void AppRoot::waitForDraft() {
+    const auto restored = controller_->draftRestored();
+    if (restored.isFinished()) return;
+    // A loop of its own runs the store's answer in; nothing else is there yet to react.
+    QEventLoop loop;
+    QFutureWatcher<void> watcher;
+    connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(restored);
+    QTimer bound;
+    bound.setSingleShot(true);
+    bound.setTimerType(Qt::PreciseTimer);
+    connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+    bound.start(DraftWaitMs);
+    loop.exec();
 }
 
 QCoro::Task<void> AppRoot::start() {

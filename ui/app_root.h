@@ -20,16 +20,24 @@ namespace cw {
 
 class AppRoot : public QWidget {
 public:
-    // Creates the controller and starts restoring the stored draft without waiting for it; the
-    // files the program was opened with, and those a later start hands over through the
-    // registry, are added as receipts once the draft is back, one batch after another. The
-    // host's services reach every main window built from here; the registry outlives the view.
+    // How long the window waits for the stored draft before it is built. A draft read within
+    // it is the window's first frame; a slower read (a busy disk) fills the window when it ends.
+    static constexpr int DraftWaitMs = 1000;
+
+    // Creates the controller and starts restoring the stored draft; the window is built once
+    // the draft is read (or DraftWaitMs has passed), and the rest of the restore (saved
+    // reports, preview) follows. The files the program was opened with, and those a later start
+    // hands over through the registry, are added as receipts once the restore is done, one
+    // batch after another. The host's services reach every main window built from here; the
+    // registry outlives the view.
     explicit AppRoot(PluginRegistry& plugins, std::vector<std::string> openedFiles = {},
                      QWidget* parent = nullptr);
     ~AppRoot() override;
 
 private:
     void buildMainWindow();
+    // Runs the events of the draft's read until it ends, for at most DraftWaitMs.
+    void waitForDraft();
     QCoro::Task<void> start();
     // Adds the waiting files, batch by batch, never while another batch runs.
     QCoro::Task<void> addWaitingFiles();

@@ -42,6 +42,10 @@ LanguageMenu::LanguageMenu(const PluginRegistry& plugins, QWidget* parent) : QTo
         connect(action, &QAction::triggered, &currentLanguage(),
                 [&plugins, code = option.code] { setLanguage(plugins, code); });
     }
+    // Each name in its own script's faces, registered when the names are first shown.
+    connect(menu, &QMenu::aboutToShow, menu, [] {
+        for (const LanguageOption& option : languageOptions()) registerLanguageFaces(option);
+    });
     setMenu(menu);
 }
 

@@ -1,9 +1,10 @@
 #include "app_root.h"
+#include "json_text.h"
 #include "language_menu.h"
 #include "languages.h"
 #include "plugin_registry.h"
+#include "report_model.h"
 #include "string_table.h"
-
 
 #include <QAbstractButton>
 #include <QAction>
@@ -12,8 +13,11 @@
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <qcoro/qcorotask.h>
@@ -21,6 +25,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+
+#include <sys/stat.h>
 
 namespace cw {
 namespace {
@@ -51,6 +58,58 @@ TEST(AppRoot, RebuildsTheWindowInTheChosenLanguageAndDirection) {
     // The root's controller restores the draft and renders the preview without being awaited;
     // both end before the root goes, so neither resumes on a controller that is gone.
     QTest::qWait(1500);
+}
+
+// The window is built with the person's stored report in it: before the event loop has turned
+// once, the editor shows the draft's number and all its expenses, not the empty report.
+TEST(AppRoot, IsBuiltWithTheStoredDraft) {
+    QTemporaryDir dataHome;
+    QStandardPaths::setTestModeEnabled(false);
+    qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
+    Report stored = makeEmpty();
+    stored.reportNumber = "EXP-0420";
+    for (int i = 0; i < 3; ++i) stored.items.push_back(makeExpense("2026-03-10", "USD"));
+    ASSERT_TRUE(QDir(dataHome.path()).mkpath("claimwright"));
+    QFile draft(dataHome.filePath("claimwright/draft.json"));
+    ASSERT_TRUE(draft.open(QIODevice::WriteOnly));
+    draft.write(QByteArray::fromStdString(writeJsonText(toJson(stored))));
+    draft.close();
+
+    PluginRegistry plugins;
+    AppRoot root(plugins);
+    QStringList values;
+    for (const auto* edit : root.findChildren<QLineEdit*>()) values << edit->text();
+    EXPECT_TRUE(values.contains("EXP-0420"));
+    QStringList labels;
+    for (const auto* label : root.findChildren<QLabel*>()) labels << label->text();
+    EXPECT_TRUE(labels.contains("Expenses (3)"));
+    qunsetenv("XDG_DATA_HOME");
+}
+
+// A draft that cannot be read neither holds the window back nor hangs it: a damaged file, and a
+// pipe in the file's place (opening it would wait for a writer for ever), give the empty report.
+TEST(AppRoot, IsBuiltWithTheEmptyReportWhenTheDraftCannotBeRead) {
+    for (const char* kind : {"damaged", "pipe"}) {
+        SCOPED_TRACE(kind);
+        QTemporaryDir dataHome;
+        QStandardPaths::setTestModeEnabled(false);
+        qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
+        ASSERT_TRUE(QDir(dataHome.path()).mkpath("claimwright"));
+        const auto path = dataHome.filePath("claimwright/draft.json");
+        if (kind == std::string("pipe")) {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else {
+            QFile draft(path);
+            ASSERT_TRUE(draft.open(QIODevice::WriteOnly));
+            draft.write(R"({"reportNumber": "EXP-0420", "items": [)");
+        }
+        PluginRegistry plugins;
+        AppRoot root(plugins);
+        QStringList labels;
+        for (const auto* label : root.findChildren<QLabel*>()) labels << label->text();
+        EXPECT_TRUE(labels.contains("Expenses (0)"));
+        qunsetenv("XDG_DATA_HOME");
+    }
 }
 
 QScrollBar* editorScroll(const QWidget& root) {

@@ -1,6 +1,8 @@
 #include "interface_fonts.h"
 
+#include "fallback_fonts.h"
 #include "languages.h"
+#include "report_model.h"
 #include "string_table.h"
 
 #include <QFontInfo>
@@ -21,6 +23,7 @@ namespace {
 TEST(InterfaceFonts, EveryTextOfEveryLanguageHasItsGlyphs) {
     registerInterfaceFonts();
     for (const LanguageOption& option : languageOptions()) {
+        registerLanguageFaces(option);
         std::vector<QRawFont> faces;
         for (const QString& family : interfaceFamilies(option)) {
             const QFont font(family);
@@ -54,6 +57,7 @@ TEST(InterfaceFonts, EachLanguagesTextTakesItsOwnFace) {
         {"ur", "Client visit, Dubai. 12:30", "Public Sans"}, {"vi", "Tiếng Việt", "Public Sans"},
     };
     for (const auto& [code, sample, face] : cases) {
+        registerLanguageFaces(languageOption(QString::fromLatin1(code)));
         QFont font;
         font.setFamilies(interfaceFamilies(languageOption(QString::fromLatin1(code))));
         QTextLayout layout(QString::fromUtf8(sample), font);
@@ -61,6 +65,41 @@ TEST(InterfaceFonts, EachLanguagesTextTakesItsOwnFace) {
         layout.createLine();
         layout.endLayout();
         for (const QGlyphRun& run : layout.glyphRuns()) EXPECT_EQ(run.rawFont().familyName(), face) << code << ": " << sample;
+    }
+}
+
+// A start in English reads no other script's faces; a text of the report that needs one
+// registers it, and that face then draws the text in the English interface.
+TEST(InterfaceFonts, AScriptsFacesAreRegisteredWhenTheReportFirstNeedsThem) {
+    registerInterfaceFonts();
+    const auto english = languageOption(QStringLiteral("en"));
+    registerLanguageFaces(english);
+    const std::tuple<const char*, std::size_t, const char*> cases[] = {
+        {"报销单", 8, "Noto Sans CJK SC"},
+        {"فندق", 2, "Noto Naskh Arabic UI"},
+        {"होटल", 4, "Noto Sans Devanagari UI"},
+        {"Отель", 0, "Noto Sans"},
+    };
+    for (const auto& [sample, file, face] : cases) {
+        const auto path = QString::fromUtf8(FallbackFontFiles[file].data(), qsizetype(FallbackFontFiles[file].size()));
+        EXPECT_FALSE(registeredFallbackFiles().contains(path)) << "read at start: " << face;
+        Report report = makeEmpty();
+        report.items.push_back(makeExpense("2026-03-10", "USD"));
+        report.items.back().vendor = std::string("Plaza ") + sample;
+        registerFacesFor(report);
+        EXPECT_TRUE(registeredFallbackFiles().contains(path)) << "not registered: " << face;
+
+        QFont font;
+        font.setFamilies(interfaceFamilies(english));
+        QTextLayout layout(QString::fromUtf8(sample), font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        ASSERT_FALSE(layout.glyphRuns().isEmpty());
+        for (const QGlyphRun& run : layout.glyphRuns()) {
+            EXPECT_EQ(run.rawFont().familyName(), face) << sample;
+            for (const quint32 glyph : run.glyphIndexes()) EXPECT_NE(glyph, 0u) << sample;  // 0: the missing glyph
+        }
     }
 }
 
