@@ -17,6 +17,7 @@
 #include <limits>
 #include <mutex>
 #include <type_traits>
+#include <utility>
 
 namespace cw {
 
@@ -32,16 +33,30 @@ QThread* engineThread = nullptr;
 QObject* engineContext = nullptr;
 PdfWorker* engineWorker = nullptr;
 
+// No lock is held while the thread ends or its leftover work is destroyed: a document that work
+// still holds is let go of through postToEngine, which takes the lock itself.
 void stopEngineThread() {
-    const std::lock_guard lock(engineMutex);
-    engineThread->quit();
-    engineThread->wait();
-    delete engineWorker;
-    delete engineContext;
-    delete engineThread;
-    engineWorker = nullptr;
-    engineThread = nullptr;
-    engineContext = nullptr;
+    QThread* thread = nullptr;
+    {
+        const std::lock_guard lock(engineMutex);
+        thread = engineThread;
+    }
+    if (!thread) return;
+    thread->quit();
+    thread->wait();
+    QObject* context = nullptr;
+    PdfWorker* worker = nullptr;
+    {
+        const std::lock_guard lock(engineMutex);
+        context = std::exchange(engineContext, nullptr);
+        worker = std::exchange(engineWorker, nullptr);
+        engineThread = nullptr;
+    }
+    // Work never run goes with its context; the documents it held find no thread and no worker,
+    // and are freed on the spot.
+    delete context;
+    delete worker;
+    delete thread;
 }
 
 // The object that lives on the engine's thread; work posted to it runs there, in order.
