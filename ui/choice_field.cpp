@@ -52,10 +52,18 @@ Chooser::Chooser(QWidget* parent) : QComboBox(parent) {
         return true;
     }();
     Q_UNUSED(factoryInstalled);
-    // Rows styled from the palette: the default delegate draws the list like a menu and ignores
-    // the stylesheet's rows.
-    setItemDelegate(new QStyledItemDelegate(this));
     setFixedHeight(ControlHeight);
+}
+
+void Chooser::showPopup() {
+    // Rows styled from the palette: the default delegate draws the list like a menu and ignores
+    // the stylesheet's rows. Set on the first opening, since setting it makes the list, and most
+    // choosers of a long report are never opened.
+    if (!rowsStyled_) {
+        setItemDelegate(new QStyledItemDelegate(this));
+        rowsStyled_ = true;
+    }
+    QComboBox::showPopup();
 }
 
 void Chooser::paintEvent(QPaintEvent* event) {

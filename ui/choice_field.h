@@ -19,12 +19,15 @@ class Chooser : public QComboBox {
 public:
     explicit Chooser(QWidget* parent = nullptr);
 
+    void showPopup() override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QIcon chevron_;
     int chevronMode_ = -1;  // the theme the chevron was tinted for
+    bool rowsStyled_ = false;
 };
 
 class ChoiceField : public QWidget {
