@@ -1,6 +1,6 @@
 // The expense cards of a report of 200 expenses, in the window's one stylesheet, offscreen by
 // default (QT_QPA_PLATFORM=xcb under xvfb-run for a real X server):
-// - CardMade: one card made, bound, added to a shown list and laid out; the time per card.
+// - CardMade: one card made inside a shown list, bound and laid out, as the editor makes it.
 // - OpenWith200: the report of 200 replaces an empty one until every card is made, laid out and
 //   painted; each card's name as assistive tools read it is checked after the clock stops.
 // - ScrollThrough200: one pass from the top of the editor to its bottom, 60 pixels (a wheel
@@ -91,7 +91,7 @@ void CardMade(benchmark::State& state) {
     list.show();
     int position = 0;
     for (auto _ : state) {
-        auto* card = new ExpenseCard(screen.controller);
+        auto* card = new ExpenseCard(screen.controller, &list);
         card->bind(position);
         layout->addWidget(card);
         card->show();

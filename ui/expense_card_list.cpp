@@ -38,8 +38,13 @@ bool ExpenseCardList::sync() {
         cards_.push_back(card);
     }
     for (std::size_t i = 0; i < count; ++i) cards_[i]->bind(static_cast<int>(i));
-    // Shown once bound, so their texts are laid out once.
-    for (std::size_t i = firstNew; i < count; ++i) cards_[i]->show();
+    // Shown once bound, and laid out once, when the list gives them their width: showing a card
+    // would lay it out at the width it was made with.
+    for (std::size_t i = firstNew; i < count; ++i) {
+        cards_[i]->layout()->setEnabled(false);
+        cards_[i]->show();
+        cards_[i]->layout()->setEnabled(true);
+    }
     layout_->setEnabled(true);
     // As showing one card would: the list and the form around it take their new heights now.
     if (changed) {
