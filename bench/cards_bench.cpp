@@ -12,6 +12,7 @@
 #include "report_editor.h"
 #include "report_settings.h"
 #include "theme.h"
+#include "two_hundred_expenses.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -29,31 +30,11 @@
 namespace cw {
 namespace {
 
-inline constexpr int Expenses = 200;
 inline constexpr int WheelNotch = 60;
 
-struct NoDialogs final : FileDialogs {
-    QCoro::Task<std::vector<PickedFile>> open(bool, std::vector<std::string>) override { co_return {}; }
-    QCoro::Task<bool> save(std::string, std::string, std::string, QByteArray) override { co_return false; }
-};
-
-Report twoHundredExpenses() {
-    Report report = makeEmpty();
-    report.employee = "Sana Qureshi";
-    const char* currencies[] = {"USD", "AED", "PKR"};
-    for (int i = 0; i < Expenses; ++i) {
-        auto line = makeExpense("2026-03-" + std::string(i % 28 < 9 ? "0" : "") + std::to_string(i % 28 + 1),
-                                currencies[i % 3]);
-        line.vendor = "Vendor " + std::to_string(i);
-        line.amount = std::to_string(10 + i) + ".50";
-        line.category = std::string(Categories[static_cast<std::size_t>(i) % Categories.size()]);
-        line.receipt = "receipt-" + std::to_string(i) + ".jpg";
-        line.needsReview = i % 7 == 0;
-        report.items.push_back(line);
-    }
-    setRate(report, "AED", "0.2723");
-    return report;
-}
+using bench::ExpenseCount;
+using bench::NoDialogs;
+using bench::twoHundredExpenses;
 
 void settle() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -98,7 +79,7 @@ void CardMade(benchmark::State& state) {
         layout->activate();
         state.PauseTiming();
         delete card;
-        position = (position + 1) % Expenses;
+        position = (position + 1) % ExpenseCount;
         state.ResumeTiming();
     }
 }
@@ -114,11 +95,11 @@ void OpenWith200(benchmark::State& state) {
         screen.load(std::move(report));
         state.PauseTiming();
         int named = 0;
-        for (int i = 0; i < Expenses; ++i) {
+        for (int i = 0; i < ExpenseCount; ++i) {
             QAccessibleInterface* card = QAccessible::queryAccessibleInterface(screen.editor->cards()->cardAt(i));
             if (card && card->text(QAccessible::Name) == expenseCardName(screen.controller.report.items[i], i)) ++named;
         }
-        if (named != Expenses) state.SkipWithError("a card is not named as its expense");
+        if (named != ExpenseCount) state.SkipWithError("a card is not named as its expense");
         state.ResumeTiming();
     }
 }
