@@ -5,17 +5,26 @@
 #include "theme.h"
 
 #include <QAccessible>
+#include <QAbstractItemView>
 #include <QAccessibleWidget>
 #include <QLabel>
 #include <QPainter>
 #include <QStyleOptionComboBox>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <QtMath>
+
+#include <algorithm>
 
 namespace cw {
 namespace {
 
 inline constexpr int ChevronSize = 20;
+// The characters a chooser is wide enough for, besides the room of an icon.
+inline constexpr int ChooserCharacters = 3;
+// Qt's gap after an item's icon, and its least text height in a chooser.
+inline constexpr int IconGap = 4;
+inline constexpr int LeastTextHeight = 14;
 
 // Assistive tools hear the chooser by its label, like every other field, and its choice as its
 // value; the one Qt gives a chooser on Linux names it by its choice. Pressing it, or asking for
@@ -52,10 +61,50 @@ Chooser::Chooser(QWidget* parent) : QComboBox(parent) {
         return true;
     }();
     Q_UNUSED(factoryInstalled);
-    // Rows styled from the palette: the default delegate draws the list like a menu and ignores
-    // the stylesheet's rows.
-    setItemDelegate(new QStyledItemDelegate(this));
     setFixedHeight(ControlHeight);
+}
+
+// The width of a few characters and an icon, as Qt's AdjustToMinimumContentsLengthWithIcon makes
+// it, worked out here because setting that policy makes the list of choices at once.
+QSize Chooser::minimumSizeHint() const {
+    const QFontMetrics metrics = fontMetrics();
+    const QSize icon = iconSize();
+    const QSize contents(ChooserCharacters * metrics.horizontalAdvance(QLatin1Char('X')) + icon.width() + IconGap,
+                         std::max({qCeil(QFontMetricsF(metrics).height()), LeastTextHeight, icon.height()}) + 2);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    return style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, this);
+}
+
+QSize Chooser::sizeHint() const { return minimumSizeHint(); }
+
+bool Chooser::listMade() const { return findChild<QAbstractItemView*>() != nullptr; }
+
+void Chooser::changeEvent(QEvent* event) {
+    // Qt hands a new font (the stylesheet's, when the chooser is first styled) to the list of
+    // choices, making the list to do so; a list not made yet takes it when it is made.
+    if (event->type() == QEvent::FontChange && !listMade()) {
+        fontWaiting_ = true;
+        QWidget::changeEvent(event);
+        return;
+    }
+    QComboBox::changeEvent(event);
+}
+
+void Chooser::showPopup() {
+    // Rows styled from the palette: the default delegate draws the list like a menu and ignores
+    // the stylesheet's rows. Set on the first opening, since setting it makes the list, and most
+    // choosers of a long report are never opened.
+    if (!rowsStyled_) {
+        setItemDelegate(new QStyledItemDelegate(this));
+        rowsStyled_ = true;
+    }
+    if (fontWaiting_) {
+        fontWaiting_ = false;
+        QEvent change(QEvent::FontChange);
+        QComboBox::changeEvent(&change);
+    }
+    QComboBox::showPopup();
 }
 
 void Chooser::paintEvent(QPaintEvent* event) {
@@ -75,14 +124,13 @@ void Chooser::paintEvent(QPaintEvent* event) {
                    Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
 }
 
-ChoiceField::ChoiceField(const QString& label, QWidget* parent) : QWidget(parent), combo_(new Chooser) {
-    auto* caption = new QLabel(translate(label));
+ChoiceField::ChoiceField(const QString& label, QWidget* parent) : QWidget(parent) {
+    // Made inside the field in reading order, which is also the order assistive tools read.
+    auto* caption = new QLabel(translate(label), this);
+    combo_ = new Chooser(this);
     caption->setObjectName("fieldLabel");
     caption->setBuddy(combo_);
     combo_->setAccessibleName(translate(label));
-    // Long choices are cut with an ellipsis rather than widening the field.
-    combo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    combo_->setMinimumContentsLength(3);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(LabelGap);

@@ -19,12 +19,24 @@ class Chooser : public QComboBox {
 public:
     explicit Chooser(QWidget* parent = nullptr);
 
+    void showPopup() override;
+    // As wide as a few characters and an icon, whatever the choices: long ones are cut with an
+    // ellipsis rather than widening the field.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Whether Qt has made the list of choices (it makes it on the first opening, or when asked).
+    bool listMade() const;
+
     QIcon chevron_;
     int chevronMode_ = -1;  // the theme the chevron was tinted for
+    bool rowsStyled_ = false;
+    bool fontWaiting_ = false;  // a font change the list of choices has not taken yet
 };
 
 class ChoiceField : public QWidget {
@@ -46,7 +58,7 @@ public:
 private:
     ChoiceField(const QString& label, QWidget* parent);
 
-    QComboBox* combo_;
+    QComboBox* combo_ = nullptr;
 };
 
 }  // namespace cw

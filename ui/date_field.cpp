@@ -51,11 +51,13 @@ QLocale interfaceLocale() { return QLocale(currentLanguage().code()); }
 
 }  // namespace
 
-DateField::DateField(const QString& label, QWidget* parent)
-    : QWidget(parent), edit_(new QLineEdit),
-      button_(iconButton("calendar_month", textKey("Pick a date"), currentThemePalette().mutedText)),
-      notADate_(new QLabel) {
-    auto* caption = new QLabel(translate(label));
+DateField::DateField(const QString& label, QWidget* parent) : QWidget(parent) {
+    // Made inside the field in reading order, which is also the order assistive tools read.
+    auto* caption = new QLabel(translate(label), this);
+    edit_ = new QLineEdit(this);
+    button_ = iconButton("calendar_month", textKey("Pick a date"), currentThemePalette().mutedText);
+    button_->setParent(this);
+    notADate_ = new QLabel(this);
     caption->setObjectName("fieldLabel");
     caption->setBuddy(edit_);
     edit_->setAccessibleName(translate(label));

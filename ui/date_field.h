@@ -54,9 +54,9 @@ private:
     void openCalendar();
     void showNotADate(bool shown);
 
-    QLineEdit* edit_;
-    QToolButton* button_;
-    QLabel* notADate_;
+    QLineEdit* edit_ = nullptr;
+    QToolButton* button_ = nullptr;
+    QLabel* notADate_ = nullptr;
     std::string value_;
     // Whether the person changed the text since a value was shown or the typing was taken.
     bool edited_ = false;

@@ -4,86 +4,53 @@
 #include "expense_editor.h"
 
 #include <QCryptographicHash>
-#include <QFocusEvent>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <functional>
-
 namespace cw {
-namespace {
 
-// Roughly where a card will stand before its real height is known.
-inline constexpr int FirstBlankHeight = 330;
-// Cards this far beyond the view are made too, so a short scroll finds them ready.
-inline constexpr int MakeAheadPixels = 400;
-
-// The place of a card not made yet. It takes the keyboard focus in the form's order and hands it
-// to the card it turns into.
-class BlankPlace : public QWidget {
-public:
-    std::function<void(Qt::FocusReason)> onFocus;
-
-protected:
-    void focusInEvent(QFocusEvent* event) override {
-        if (onFocus) onFocus(event->reason());
-    }
-};
-
-}  // namespace
-
-ExpenseCardList::ExpenseCardList(ReportController& controller, QScrollArea& scroller, QWidget* parent)
-    : QWidget(parent), controller_(controller), scroller_(scroller), layout_(new QVBoxLayout(this)) {
+ExpenseCardList::ExpenseCardList(ReportController& controller, QWidget* parent)
+    : QWidget(parent), controller_(controller), layout_(new QVBoxLayout(this)) {
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(8);
-    // After the scroll or the layout has settled, not inside it.
-    const auto soon = [this] { QTimer::singleShot(0, this, &ExpenseCardList::makeCardsInView); };
-    connect(scroller_.verticalScrollBar(), &QScrollBar::valueChanged, this, soon);
-    connect(scroller_.verticalScrollBar(), &QScrollBar::rangeChanged, this, soon);
-}
-
-QWidget* ExpenseCardList::makeBlank() {
-    auto* blank = new BlankPlace;
-    blank->setFixedHeight(blankHeight_ > 0 ? blankHeight_ : FirstBlankHeight);
-    blank->setFocusPolicy(Qt::TabFocus);
-    blank->onFocus = [this, blank](Qt::FocusReason reason) {
-        const auto found = std::find_if(places_.begin(), places_.end(),
-                                        [blank](const Place& place) { return place.blank == blank; });
-        if (found == places_.end()) return;
-        ExpenseCard* card = cardAt(static_cast<int>(found - places_.begin()));
-        QList<QWidget*> controls;
-        for (auto* control : card->focusOrder()) {
-            if (control->isVisibleTo(card)) controls << control;
-        }
-        (reason == Qt::BacktabFocusReason ? controls.back() : controls.front())->setFocus(reason);
-    };
-    return blank;
 }
 
 bool ExpenseCardList::sync() {
     const auto count = controller_.report.items.size();
-    const bool changed = places_.size() != count;
-    while (places_.size() > count) {
+    const bool changed = cards_.size() != count;
+    while (cards_.size() > count) {
         // Not deleted at once: the last card's own remove button may be what is running now.
-        QWidget* gone = places_.back().card ? static_cast<QWidget*>(places_.back().card) : places_.back().blank;
-        gone->hide();
-        gone->deleteLater();
-        places_.pop_back();
+        cards_.back()->hide();
+        cards_.back()->deleteLater();
+        cards_.pop_back();
     }
-    while (places_.size() < count) {
-        auto* blank = makeBlank();
-        layout_->addWidget(blank);
-        places_.push_back({nullptr, blank});
+    const std::size_t firstNew = cards_.size();
+    // Showing a card lays out the list it stands in; while cards are added the list is laid out
+    // once, after the last one, not once per card.
+    layout_->setEnabled(false);
+    while (cards_.size() < count) {
+        // Made inside the list, so no widget of the card is moved to another parent (and styled
+        // again) once made.
+        auto* card = new ExpenseCard(controller_, this);
+        card->showReceiptBeside = [this](const std::string& expenseId) {
+            return showReceiptBeside && showReceiptBeside(expenseId);
+        };
+        layout_->addWidget(card);
+        cards_.push_back(card);
     }
-    for (std::size_t i = 0; i < count; ++i) {
-        if (places_[i].card) places_[i].card->bind(static_cast<int>(i));
-        // A card not made yet is announced as the card will be.
-        else places_[i].blank->setAccessibleName(expenseCardName(controller_.report.items[i], int(i)));
+    for (std::size_t i = 0; i < count; ++i) cards_[i]->bind(static_cast<int>(i));
+    // Shown once bound, and laid out once, when the list gives them their width: showing a card
+    // would lay it out at the width it was made with.
+    for (std::size_t i = firstNew; i < count; ++i) {
+        cards_[i]->layout()->setEnabled(false);
+        cards_[i]->show();
+        cards_[i]->layout()->setEnabled(true);
     }
-    makeCardsInView();
+    layout_->setEnabled(true);
+    // As showing one card would: the list and the form around it take their new heights now.
+    if (changed) {
+        for (QWidget* widget = this; widget && widget->layout(); widget = widget->parentWidget())
+            widget->layout()->activate();
+    }
     return changed;
 }
 
@@ -103,49 +70,7 @@ void ExpenseCardList::showMarks() {
     prints.reserve(items.size());
     for (const Expense& line : items) prints.push_back(fingerprint(line.id));
     const auto marks = possibleDuplicates(items, prints);
-    for (std::size_t i = 0; i < places_.size() && i < marks.size(); ++i) {
-        if (places_[i].card) places_[i].card->showMarks(marks[i]);
-    }
-}
-
-ExpenseCard* ExpenseCardList::cardAt(int position) {
-    auto& place = places_.at(static_cast<std::size_t>(position));
-    if (place.card) return place.card;
-    auto* card = new ExpenseCard(controller_);
-    card->showReceiptBeside = [this](const std::string& expenseId) {
-        return showReceiptBeside && showReceiptBeside(expenseId);
-    };
-    card->bind(position);
-    showMarks();
-    // The card takes the blank's place in the form's tab order.
-    QWidget* before = place.blank->previousInFocusChain();
-    QWidget* after = place.blank->nextInFocusChain();
-    layout_->replaceWidget(place.blank, card);
-    place.blank->hide();
-    place.blank->deleteLater();
-    place.blank = nullptr;
-    place.card = card;
-    card->show();
-    if (blankHeight_ == 0) blankHeight_ = card->sizeHint().height();
-    const auto controls = card->focusOrder();
-    QWidget::setTabOrder(before, controls.front());
-    for (qsizetype i = 1; i < controls.size(); ++i) QWidget::setTabOrder(controls[i - 1], controls[i]);
-    QWidget::setTabOrder(controls.back(), after);
-    return card;
-}
-
-void ExpenseCardList::makeCardsInView() {
-    if (places_.empty() || !isVisible()) return;
-    // Where each place stands is added up from the heights, not read from the layout, which may
-    // not have placed new blanks yet.
-    const QRect view = scroller_.viewport()->rect().adjusted(0, -MakeAheadPixels, 0, MakeAheadPixels);
-    int top = mapTo(scroller_.viewport(), QPoint()).y();
-    for (std::size_t i = 0; i < places_.size() && top <= view.bottom(); ++i) {
-        const auto& place = places_[i];
-        int height = place.card ? place.card->sizeHint().height() : place.blank->height();
-        if (!place.card && top + height >= view.top()) height = cardAt(static_cast<int>(i))->sizeHint().height();
-        top += height + layout_->spacing();
-    }
+    for (std::size_t i = 0; i < cards_.size() && i < marks.size(); ++i) cards_[i]->showMarks(marks[i]);
 }
 
 }  // namespace cw

@@ -25,8 +25,9 @@ namespace {
 inline constexpr int CurrencyChooserWidth = 96;
 inline constexpr int ReceiptNameLines = 2;
 
-QToolButton* cardButton(const char* symbol, const QString& tip) {
+QToolButton* cardButton(const char* symbol, const QString& tip, QWidget* card) {
     auto* button = iconButton(symbol, tip, currentThemePalette().mutedText);
+    button->setParent(card);
     button->setObjectName("iconButton");
     return button;
 }
@@ -52,23 +53,25 @@ QString expenseCardName(const Expense& line, int position) {
 ExpenseCard::ExpenseCard(ReportController& controller, QWidget* parent)
     : QFrame(parent),
       controller_(controller),
-      number_(new QLabel),
-      warningSymbol_(new QLabel),
-      source_(new ElidedLabel(QString(), ReceiptNameLines)),
-      showReceipt_(cardButton("image", textKey("Show receipt"))),
-      remove_(cardButton("delete", textKey("Remove expense"))),
-      warning_(new QLabel(translate("Please check: the receipt was hard to read."))),
-      markChecked_(new ActionButton(ActionButton::Kind::Outlined, textKey("Mark as checked"), "check")),
-      duplicate_(new QLabel),
-      vendorNote_(new QLabel(translate("Vendor from your earlier correction"))),
-      date_(new DateField(textKey("Date"))),
-      vendor_(new TextField(textKey("Vendor"), int(NameLimit))),
-      category_(new ChoiceField(textKey("Category"), Categories)),
-      currency_(new ChoiceField(textKey("Currency"), Currencies)),
-      amount_(new TextField(textKey("Amount"), int(MoneyTextLimit), TextField::Kind::Number)),
-      tax_(new TextField(textKey("of which tax"), int(MoneyTextLimit), TextField::Kind::Number)),
-      note_(new TextField(textKey("Note (optional)"), int(NoteLimit))),
-      noRate_(new QLabel) {
+      number_(new QLabel(this)),
+      warningSymbol_(new QLabel(this)),
+      source_(new ElidedLabel(QString(), ReceiptNameLines, this)),
+      showReceipt_(cardButton("image", textKey("Show receipt"), this)),
+      remove_(cardButton("delete", textKey("Remove expense"), this)),
+      warning_(new QLabel(translate("Please check: the receipt was hard to read."), this)),
+      markChecked_(new ActionButton(ActionButton::Kind::Outlined, textKey("Mark as checked"), "check", this)),
+      duplicate_(new QLabel(this)),
+      date_(new DateField(textKey("Date"), this)),
+      vendor_(new TextField(textKey("Vendor"), int(NameLimit), TextField::Kind::Text, {}, this)),
+      vendorNote_(new QLabel(translate("Vendor from your earlier correction"), this)),
+      category_(new ChoiceField(textKey("Category"), Categories, this)),
+      currency_(new ChoiceField(textKey("Currency"), Currencies, this)),
+      amount_(new TextField(textKey("Amount"), int(MoneyTextLimit), TextField::Kind::Number, {}, this)),
+      tax_(new TextField(textKey("of which tax"), int(MoneyTextLimit), TextField::Kind::Number, {}, this)),
+      noRate_(new QLabel(this)),
+      note_(new TextField(textKey("Note (optional)"), int(NoteLimit), TextField::Kind::Text, {}, this)) {
+    // Every part is made inside the card, in the order the card reads (the order assistive tools
+    // read it in too), so none is moved to another parent and styled again.
     setObjectName("expenseCard");
     noRate_->setObjectName("noRate");
     noRate_->setWordWrap(true);

@@ -75,15 +75,15 @@ private:
     QLabel* warning_;
     ActionButton* markChecked_;
     QLabel* duplicate_;
-    QLabel* vendorNote_;
     DateField* date_;
     TextField* vendor_;
+    QLabel* vendorNote_;
     ChoiceField* category_;
     ChoiceField* currency_;
     TextField* amount_;
     TextField* tax_;
-    TextField* note_;
     QLabel* noRate_;
+    TextField* note_;
     int listener_ = 0;
 };
 

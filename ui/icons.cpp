@@ -9,16 +9,23 @@
 #include <QToolButton>
 #include <QTransform>
 
+#include <map>
 #include <string>
+#include <utility>
 
 namespace cw {
 
 QIcon themedIcon(std::string_view name, const QColor& color) {
+    // Drawn once per symbol and colour: every expense card shows the same few symbols, and
+    // drawing an SVG at seven sizes costs more than the rest of a card.
+    static std::map<std::pair<std::string, QRgb>, QIcon> drawn;
+    const auto key = std::make_pair(std::string(name), color.rgba());
+    if (const auto known = drawn.find(key); known != drawn.end()) return known->second;
     const auto svg = readAsset("assets/icons/" + std::string(name) + ".svg");
     if (!svg) return {};
     QSvgRenderer renderer(QByteArray::fromStdString(*svg));
     if (!renderer.isValid()) return {};
-    QIcon icon;
+    QIcon& icon = drawn[key];
     // Rendered at the sizes the screens use, twice over for high-density screens.
     for (const int size : {16, 20, 24, 32, 40, 48, 64}) {
         QPixmap pixmap(size, size);

@@ -181,7 +181,7 @@ ReportEditor::ReportEditor(ReportController& controller, FileDialogs& dialogs,
     expenses->addWidget(new SwitchingRow(SwitchingRow::Rule::Fits, {addReceipts_, typeOneIn_}));
     expenses->addWidget(
         hint(textKey("Photos or PDFs of receipts. Pictures are added to the report while the app is open.")));
-    cards_ = new ExpenseCardList(controller_, *scroll_);
+    cards_ = new ExpenseCardList(controller_);
     expenses->addWidget(cards_);
 
     // Exchange rates
@@ -266,8 +266,8 @@ ReportEditor::ReportEditor(ReportController& controller, FileDialogs& dialogs,
     auto* scrollBar = scroll_->verticalScrollBar();
     controller_.editorScroll = scrollBar->value();
     connect(scrollBar, &QScrollBar::valueChanged, this, [this](int position) { controller_.editorScroll = position; });
-    // A position given back waits for the content to grow to it (cards are made as they come
-    // into view), unless the person scrolls first.
+    // A position given back waits for the content to grow to it (new cards are laid out after
+    // the change that made them), unless the person scrolls first.
     connect(scrollBar, &QScrollBar::rangeChanged, this, [this] {
         if (scrollTarget_) scrollBackTo(*scrollTarget_);
     });

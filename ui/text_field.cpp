@@ -11,7 +11,7 @@
 namespace cw {
 
 TextField::TextField(const QString& label, int maxLength, Kind kind, const QString& hint, QWidget* parent)
-    : QWidget(parent), kind_(kind), caption_(new QLabel), edit_(new QLineEdit) {
+    : QWidget(parent), kind_(kind), caption_(new QLabel(this)), edit_(new QLineEdit(this)) {
     caption_->setBuddy(edit_);
     caption_->setObjectName("fieldLabel");
     edit_->setMaxLength(maxLength);
@@ -26,7 +26,7 @@ TextField::TextField(const QString& label, int maxLength, Kind kind, const QStri
     layout->addWidget(caption_, 0, Qt::AlignLeading);  // at the reading start, whatever its text
     layout->addWidget(edit_);
     if (kind == Kind::Number) {
-        notANumber_ = new QLabel;
+        notANumber_ = new QLabel(this);
         notANumber_->setObjectName("fieldError");
         notANumber_->setWordWrap(true);
         notANumber_->hide();

@@ -5,10 +5,13 @@
 #include "picture_view.h"
 #include "receipt_viewer.h"
 #include "calendar.h"
+#include "choice_field.h"
+#include "theme.h"
 #include "test_pdfs.h"
 #include "test_pictures.h"
 #include "add_receipts.h"
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QFile>
@@ -19,6 +22,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 
 namespace cw {
@@ -344,6 +348,33 @@ TEST_F(CardTest, ChoosersReshapeTheReportAndTextFieldsOnlySave) {
     EXPECT_EQ(controller.revision, ++revision);
     EXPECT_TRUE(named<QLineEdit>(*editor, "1 AED = ? USD"));
     EXPECT_EQ(named<QLineEdit>(*card, "Vendor")->text(), "Hotel Lumen");
+}
+
+// A chooser makes its list of choices only when it first opens; the list still shows the choices
+// in the chooser's own type from the stylesheet, and the chooser is as wide as Qt makes one sized
+// for a few characters and an icon, whatever its choices.
+TEST(Chooser, OpensItsListInItsOwnTypeAndKeepsItsWidth) {
+    applyTheme(ThemeMode::Light);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* field = new ChoiceField(QStringLiteral("Category"), Categories, &window);
+    auto* reference = new QComboBox(&window);
+    for (const std::string_view choice : Categories) reference->addItem(QString::fromUtf8(choice.data(), qsizetype(choice.size())));
+    reference->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    reference->setMinimumContentsLength(3);
+    reference->setFixedHeight(ControlHeight);
+    layout->addWidget(field);
+    layout->addWidget(reference);
+    window.show();
+    QComboBox* chooser = field->combo();
+    EXPECT_EQ(chooser->sizeHint(), reference->sizeHint());
+    EXPECT_EQ(chooser->minimumSizeHint(), reference->minimumSizeHint());
+
+    chooser->showPopup();
+    ASSERT_TRUE(chooser->view()->isVisible());
+    EXPECT_EQ(chooser->view()->window()->font().pixelSize(), chooser->font().pixelSize());
+    EXPECT_EQ(chooser->font().pixelSize(), 14);
+    chooser->hidePopup();
 }
 
 TEST(ReceiptViewer, ZoomsFromFittedAndClosesOnEscapeOrAClickOutside) {

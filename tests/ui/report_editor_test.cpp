@@ -8,6 +8,7 @@
 #include "theme.h"
 #include "calendar.h"
 
+#include <QAccessible>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QFile>
@@ -235,29 +236,23 @@ TEST_F(EditorTest, TypeOneInStopsAtTwoHundredExpensesWithABanner) {
     EXPECT_EQ(controller.report.items.size(), 200u);
     EXPECT_TRUE(sectionShown(*editor, "Expenses (200)"));
     EXPECT_TRUE(banners(*editor).isEmpty());
-    // Only the cards in view are made; the others appear as they scroll in or take the focus.
-    const auto made = [&] { return editor->findChildren<ExpenseCard*>().size(); };
-    EXPECT_LT(made(), 20);
-    auto* bar = editor->scrollArea()->verticalScrollBar();
-    bar->setValue(bar->maximum());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return named<QWidget>(*editor, "200 Typed in"); }, 2000));
-    const auto afterScroll = made();
-    EXPECT_LT(afterScroll, 40);
-    bar->setValue(bar->maximum() / 2);
-    settle();
-    QWidget* blank = nullptr;
-    for (auto* place : readingOrder(*editor->cards())) {
-        if (place->parentWidget() == editor->cards() && !dynamic_cast<ExpenseCard*>(place)) blank = place;
+    // Every card is made, named for assistive tools and in the Tab order between its neighbours,
+    // far below the view too.
+    EXPECT_EQ(editor->findChildren<ExpenseCard*>().size(), 200);
+    const auto nextTabStop = [&](QWidget* from) {
+        do from = from->nextInFocusChain();
+        while (!(from->focusPolicy() & Qt::TabFocus) || !from->isVisibleTo(editor.get()));
+        return from;
+    };
+    for (const int position : {0, 120, 198}) {
+        auto* card = editor->cards()->cardAt(position);
+        auto* next = editor->cards()->cardAt(position + 1);
+        const auto name = QString::number(position + 1) + " Typed in";
+        auto* accessible = QAccessible::queryAccessibleInterface(card);
+        ASSERT_TRUE(accessible);
+        EXPECT_EQ(accessible->text(QAccessible::Name), name);
+        EXPECT_TRUE(next->isAncestorOf(nextTabStop(card->focusOrder().back()))) << name.toStdString();
     }
-    ASSERT_TRUE(blank);
-    // Announced by its full name before it is made, as the card will be.
-    const QString name = blank->accessibleName();
-    EXPECT_TRUE(name.endsWith(" Typed in")) << name.toStdString();
-    blank->setFocus(Qt::TabFocusReason);
-    settle();
-    auto* card = named<ExpenseCard>(*editor, name);
-    ASSERT_TRUE(card);
-    EXPECT_TRUE(card->isAncestorOf(QApplication::focusWidget()) || !editor->isActiveWindow());
 
     button("Type one in")->click();
     EXPECT_EQ(controller.report.items.size(), 200u);

@@ -1,0 +1,152 @@
+// The expense cards of a report of 200 expenses, in the window's one stylesheet, offscreen by
+// default (QT_QPA_PLATFORM=xcb under xvfb-run for a real X server):
+// - CardMade: one card made inside a shown list, bound and laid out, as the editor makes it.
+// - OpenWith200: the report of 200 replaces an empty one until every card is made, laid out and
+//   painted; each card's name as assistive tools read it is checked after the clock stops.
+// - ScrollThrough200: one pass from the top of the editor to its bottom, 60 pixels (a wheel
+//   notch) per frame, each frame the scroll with everything it causes and its painting. Reports
+//   frames per second and the longest frame.
+#include "asset_bundle.h"
+#include "expense_card_list.h"
+#include "expense_editor.h"
+#include "report_editor.h"
+#include "report_settings.h"
+#include "theme.h"
+#include "two_hundred_expenses.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace cw {
+namespace {
+
+inline constexpr int WheelNotch = 60;
+
+using bench::ExpenseCount;
+using bench::NoDialogs;
+using bench::twoHundredExpenses;
+
+void settle() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+struct Screen {
+    QTemporaryDir store;
+    NoDialogs dialogs;
+    ReportController controller{reportSettings(), store.path().toStdString()};
+    std::unique_ptr<ReportEditor> editor;
+
+    Screen() {
+        editor = std::make_unique<ReportEditor>(controller, dialogs, [](const std::string&) {});
+        editor->resize(540, 900);
+        editor->show();
+        settle();
+    }
+    // Every card made: those the list has not made yet are asked for.
+    void load(Report report) {
+        controller.setReport(std::move(report));
+        for (int i = 0; i < int(controller.report.items.size()); ++i) editor->cards()->cardAt(i);
+        settle();
+        editor->repaint();
+    }
+};
+
+void CardMade(benchmark::State& state) {
+    Screen screen;
+    screen.controller.setReport(twoHundredExpenses());
+    settle();
+    QWidget list;
+    auto* layout = new QVBoxLayout(&list);
+    list.resize(540, 900);
+    list.show();
+    int position = 0;
+    for (auto _ : state) {
+        auto* card = new ExpenseCard(screen.controller, &list);
+        card->bind(position);
+        layout->addWidget(card);
+        card->show();
+        layout->activate();
+        state.PauseTiming();
+        delete card;
+        position = (position + 1) % ExpenseCount;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(CardMade)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+void OpenWith200(benchmark::State& state) {
+    Screen screen;
+    for (auto _ : state) {
+        state.PauseTiming();
+        screen.load(makeEmpty());
+        auto report = twoHundredExpenses();
+        state.ResumeTiming();
+        screen.load(std::move(report));
+        state.PauseTiming();
+        int named = 0;
+        for (int i = 0; i < ExpenseCount; ++i) {
+            QAccessibleInterface* card = QAccessible::queryAccessibleInterface(screen.editor->cards()->cardAt(i));
+            if (card && card->text(QAccessible::Name) == expenseCardName(screen.controller.report.items[i], i)) ++named;
+        }
+        if (named != ExpenseCount) state.SkipWithError("a card is not named as its expense");
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(OpenWith200)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void ScrollThrough200(benchmark::State& state) {
+    Screen screen;
+    screen.controller.setReport(twoHundredExpenses());
+    settle();
+    auto* bar = screen.editor->scrollArea()->verticalScrollBar();
+    QElapsedTimer clock;
+    qint64 frames = 0;
+    qint64 longest = 0;
+    qint64 total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        bar->setValue(0);
+        settle();
+        state.ResumeTiming();
+        // The range may still grow while the pass goes on, as cards get their real heights.
+        while (bar->value() < bar->maximum()) {
+            clock.restart();
+            bar->setValue(bar->value() + WheelNotch);
+            QCoreApplication::processEvents();
+            const qint64 spent = clock.nsecsElapsed();
+            longest = std::max(longest, spent);
+            total += spent;
+            ++frames;
+        }
+    }
+    state.counters["frames"] = double(frames) / double(state.iterations());
+    state.counters["frames_per_second"] = double(frames) / (double(total) / 1e9);
+    state.counters["longest_frame_ms"] = double(longest) / 1e6;
+}
+BENCHMARK(ScrollThrough200)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+}  // namespace cw
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication application(argc, argv);
+    cw::setAssetRoot(CW_BENCH_ASSET_DIR);
+    // The window's own stylesheet, set on the application as the window sets it.
+    cw::applyTheme(cw::ThemeMode::Light);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
