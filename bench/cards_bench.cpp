@@ -48,7 +48,8 @@ struct Screen {
     std::unique_ptr<ReportEditor> editor;
 
     Screen() {
-        editor = std::make_unique<ReportEditor>(controller, dialogs, [](const std::string&) {});
+        editor = std::make_unique<ReportEditor>(
+            controller, dialogs, NoticeLine{[](const std::string&) {}, [](const std::string&, const std::string&) {}});
         editor->resize(540, 900);
         editor->show();
         settle();
