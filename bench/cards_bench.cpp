@@ -1,8 +1,9 @@
 // The expense cards of a report of 200 expenses, in the window's one stylesheet, offscreen by
 // default (QT_QPA_PLATFORM=xcb under xvfb-run for a real X server):
 // - CardMade: one card made inside a shown list, bound and laid out, as the editor makes it.
-// - OpenWith200: the report of 200 replaces an empty one until every card is made, laid out and
-//   painted; each card's name as assistive tools read it is checked after the clock stops.
+// - OpenWith200: the report of 200 replaces an empty one until every card is made (a few per
+//   turn of the event loop), laid out and painted, with the longest turn of the loop meanwhile;
+//   each card's name as assistive tools read it is checked after the clock stops.
 // - ScrollThrough200: one pass from the top of the editor to its bottom, 60 pixels (a wheel
 //   notch) per frame, each frame the scroll with everything it causes and its painting. Reports
 //   frames per second and the longest frame.
@@ -54,12 +55,22 @@ struct Screen {
         editor->show();
         settle();
     }
-    // Every card made: those the list has not made yet are asked for.
-    void load(Report report) {
+    // Until every card is made: the first few at once, the rest a few per turn of the loop,
+    // between which the editor paints.
+    // Returns the longest turn of the loop in nanoseconds: how long the window could not answer.
+    qint64 load(Report report) {
+        QElapsedTimer turn;
+        turn.start();
         controller.setReport(std::move(report));
-        for (int i = 0; i < int(controller.report.items.size()); ++i) editor->cards()->cardAt(i);
+        qint64 longest = turn.nsecsElapsed();
+        while (editor->cards()->madeCount() < controller.report.items.size()) {
+            turn.restart();
+            QCoreApplication::processEvents();
+            longest = std::max(longest, turn.nsecsElapsed());
+        }
         settle();
         editor->repaint();
+        return longest;
     }
 };
 
@@ -88,12 +99,13 @@ BENCHMARK(CardMade)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 void OpenWith200(benchmark::State& state) {
     Screen screen;
+    qint64 longestTurn = 0;
     for (auto _ : state) {
         state.PauseTiming();
         screen.load(makeEmpty());
         auto report = twoHundredExpenses();
         state.ResumeTiming();
-        screen.load(std::move(report));
+        longestTurn = std::max(longestTurn, screen.load(std::move(report)));
         state.PauseTiming();
         int named = 0;
         for (int i = 0; i < ExpenseCount; ++i) {
@@ -103,13 +115,13 @@ void OpenWith200(benchmark::State& state) {
         if (named != ExpenseCount) state.SkipWithError("a card is not named as its expense");
         state.ResumeTiming();
     }
+    state.counters["longest_turn_ms"] = double(longestTurn) / 1e6;
 }
 BENCHMARK(OpenWith200)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void ScrollThrough200(benchmark::State& state) {
     Screen screen;
-    screen.controller.setReport(twoHundredExpenses());
-    settle();
+    screen.load(twoHundredExpenses());
     auto* bar = screen.editor->scrollArea()->verticalScrollBar();
     QElapsedTimer clock;
     qint64 frames = 0;

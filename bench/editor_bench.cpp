@@ -2,6 +2,7 @@
 // to the redrawn totals, a structural change redrawn with every card, and a whole report of 200
 // expenses replacing an empty one. Each iteration includes the layout and painting it causes.
 #include "asset_bundle.h"
+#include "expense_card_list.h"
 #include "expense_editor.h"
 #include "report_editor.h"
 #include "report_settings.h"
@@ -37,9 +38,11 @@ struct Screen {
         editor->show();
         QCoreApplication::processEvents();
     }
+    // Until every card is made (the later ones a few per turn of the loop).
     void load(Report report) {
         controller.setReport(std::move(report));
-        QCoreApplication::processEvents();
+        do QCoreApplication::processEvents();
+        while (editor->cards()->madeCount() < controller.report.items.size());
     }
 };
 

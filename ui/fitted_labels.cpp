@@ -23,7 +23,13 @@ QSize ElidedLabel::sizeHint() const {
 QSize ElidedLabel::minimumSizeHint() const { return QSize(0, fontMetrics().lineSpacing()) + around(); }
 
 int ElidedLabel::heightForWidth(int width) const {
-    width -= around().width();
+    // Asked on every layout pass of the form, for each card's labels: the text is laid out again
+    // only when its width, text, font or frame changed.
+    const QSize frame = around();
+    if (measured_.width == width && measured_.frame == frame && measured_.text == text() && measured_.font == font())
+        return measured_.height;
+    measured_ = {width, frame, text(), font(), 0};
+    width -= frame.width();
     QTextLayout layout(text(), font());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -37,7 +43,8 @@ int ElidedLabel::heightForWidth(int width) const {
         ++lines;
     }
     layout.endLayout();
-    return std::max(1, lines) * fontMetrics().lineSpacing() + around().height();
+    measured_.height = std::max(1, lines) * fontMetrics().lineSpacing() + frame.height();
+    return measured_.height;
 }
 
 void ElidedLabel::paintEvent(QPaintEvent*) {

@@ -24,6 +24,14 @@ private:
     QSize around() const;
 
     int maxLines_;
+    struct Measured {
+        int width = -1;
+        QSize frame;
+        QString text;
+        QFont font;
+        int height = 0;
+    };
+    mutable Measured measured_;
 };
 
 // One line, its font made smaller (down to half its size) until the text fits the width.

@@ -182,6 +182,7 @@ ReportEditor::ReportEditor(ReportController& controller, FileDialogs& dialogs,
     expenses->addWidget(
         hint(textKey("Photos or PDFs of receipts. Pictures are added to the report while the app is open.")));
     cards_ = new ExpenseCardList(controller_);
+    connect(cards_, &ExpenseCardList::cardsMade, this, &ReportEditor::updateTabOrder);
     expenses->addWidget(cards_);
 
     // Exchange rates

@@ -236,8 +236,9 @@ TEST_F(EditorTest, TypeOneInStopsAtTwoHundredExpensesWithABanner) {
     EXPECT_EQ(controller.report.items.size(), 200u);
     EXPECT_TRUE(sectionShown(*editor, "Expenses (200)"));
     EXPECT_TRUE(banners(*editor).isEmpty());
-    // Every card is made, named for assistive tools and in the Tab order between its neighbours,
-    // far below the view too.
+    // Every card is made, the later ones a few at a time once the list is drawn, each named for
+    // assistive tools and in the Tab order between its neighbours, far below the view too.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor->cards()->madeCount() == 200; }, 10'000));
     EXPECT_EQ(editor->findChildren<ExpenseCard*>().size(), 200);
     const auto nextTabStop = [&](QWidget* from) {
         do from = from->nextInFocusChain();
