@@ -8,19 +8,15 @@
 //   notch) per frame, each frame the scroll with everything it causes and its painting. Reports
 //   frames per second and the longest frame.
 #include "asset_bundle.h"
-#include "expense_card_list.h"
+#include "editor_screen.h"
 #include "expense_editor.h"
-#include "report_editor.h"
-#include "report_settings.h"
 #include "theme.h"
-#include "two_hundred_expenses.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
@@ -34,45 +30,10 @@ namespace {
 inline constexpr int WheelNotch = 60;
 
 using bench::ExpenseCount;
-using bench::NoDialogs;
 using bench::twoHundredExpenses;
 
-void settle() {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
-struct Screen {
-    QTemporaryDir store;
-    NoDialogs dialogs;
-    ReportController controller{reportSettings(), store.path().toStdString()};
-    std::unique_ptr<ReportEditor> editor;
-
-    Screen() {
-        editor = std::make_unique<ReportEditor>(
-            controller, dialogs, NoticeLine{[](const std::string&) {}, [](const std::string&, const std::string&) {}});
-        editor->resize(540, 900);
-        editor->show();
-        settle();
-    }
-    // Until every card is made: the first few at once, the rest a few per turn of the loop,
-    // between which the editor paints.
-    // Returns the longest turn of the loop in nanoseconds: how long the window could not answer.
-    qint64 load(Report report) {
-        QElapsedTimer turn;
-        turn.start();
-        controller.setReport(std::move(report));
-        qint64 longest = turn.nsecsElapsed();
-        while (editor->cards()->madeCount() < controller.report.items.size()) {
-            turn.restart();
-            QCoreApplication::processEvents();
-            longest = std::max(longest, turn.nsecsElapsed());
-        }
-        settle();
-        editor->repaint();
-        return longest;
-    }
-};
+using bench::settle;
+using Screen = bench::EditorScreen;
 
 void CardMade(benchmark::State& state) {
     Screen screen;

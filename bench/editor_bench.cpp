@@ -2,16 +2,12 @@
 // to the redrawn totals, a structural change redrawn with every card, and a whole report of 200
 // expenses replacing an empty one. Each iteration includes the layout and painting it causes.
 #include "asset_bundle.h"
-#include "expense_card_list.h"
+#include "editor_screen.h"
 #include "expense_editor.h"
-#include "report_editor.h"
-#include "report_settings.h"
 #include "theme.h"
-#include "two_hundred_expenses.h"
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <benchmark/benchmark.h>
@@ -21,30 +17,9 @@
 namespace cw {
 namespace {
 
-using bench::NoDialogs;
 using bench::twoHundredExpenses;
 
-struct Screen {
-    QTemporaryDir store;
-    NoDialogs dialogs;
-    ReportController controller{reportSettings(), store.path().toStdString()};
-    std::unique_ptr<ReportEditor> editor;
-
-    Screen() {
-        editor = std::make_unique<ReportEditor>(
-            controller, dialogs, NoticeLine{[](const std::string&) {}, [](const std::string&, const std::string&) {}});
-        editor->setStyleSheet(styleSheet(currentThemePalette()));
-        editor->resize(540, 900);
-        editor->show();
-        QCoreApplication::processEvents();
-    }
-    // Until every card is made (the later ones a few per turn of the loop).
-    void load(Report report) {
-        controller.setReport(std::move(report));
-        do QCoreApplication::processEvents();
-        while (editor->cards()->madeCount() < controller.report.items.size());
-    }
-};
+using Screen = bench::EditorScreen;
 
 void Keystroke(benchmark::State& state) {
     Screen screen;
@@ -107,6 +82,8 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     cw::setAssetRoot(CW_BENCH_ASSET_DIR);
+    // The window's own stylesheet, set on the application as the window sets it.
+    cw::applyTheme(cw::ThemeMode::Light);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;
