@@ -97,12 +97,12 @@ TEST(ReadCommand, SeveralReadersGiveWhatOneReaderGives) {
         writeFile(dir, "grocer.webp", test::encoded(test::drawReceipt({"GREEN GROCER", "Apples 4.10", "TOTAL 4.10"}), "webp")),
     };
     const test::ToolOutcome one = claimwrightRead(QStringList{"--readers", "1"} << files);
-    const test::ToolOutcome four = claimwrightRead(QStringList{"--readers", "4"} << files);
+    const test::ToolOutcome eight = claimwrightRead(QStringList{"--readers", "8"} << files);
     ASSERT_EQ(one.exitCode, 1) << one.err;
     EXPECT_EQ(Json::parse(one.out)["added"], 5);
-    EXPECT_EQ(four.exitCode, one.exitCode);
-    EXPECT_EQ(withoutIds(four.out), withoutIds(one.out));
-    EXPECT_EQ(four.err, one.err);
+    EXPECT_EQ(eight.exitCode, one.exitCode);
+    EXPECT_EQ(withoutIds(eight.out), withoutIds(one.out));
+    EXPECT_EQ(eight.err, one.err);
 }
 
 // A picture that keeps OCR busy past the limit costs its own message, and the files after it
