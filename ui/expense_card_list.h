@@ -27,8 +27,9 @@ class ExpenseCardList : public QWidget {
     Q_OBJECT
 
 public:
-    // About as many cards as a full-height window shows, made before the list is drawn.
-    static constexpr std::size_t CardsMadeAtOnce = 4;
+    // Made before the list is drawn: as many as a tall window shows below the report's header,
+    // where the cards begin when a report opens.
+    static constexpr std::size_t CardsMadeAtOnce = 2;
     // The rest, this many per turn of the event loop: a few milliseconds of work each.
     static constexpr std::size_t CardsMadePerTurn = 4;
 
