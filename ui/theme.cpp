@@ -137,7 +137,7 @@ QString styleSheet(const ThemePalette& p) {
         #noticeText { color: @background; font-size: 14px; padding: 6px 0; }
         #noticeAction { min-height: 36px; padding: 0 12px; border: none; border-radius: 18px; background: transparent;
             color: @inverseAction; font-weight: 700; font-size: 14px; }
-        #noticeAction:hover { background: @inverseHover; }
+        #noticeAction:hover { border: 1px solid @inverseAction; padding: 0 11px; }
         #noticeAction:focus { border: 2px solid @inverseAction; padding: 0 10px; }
         #updateDialog { background: @surface; }
         #dialogTitle { font-weight: 700; font-size: 18px; }
@@ -201,7 +201,6 @@ QString styleSheet(const ThemePalette& p) {
         {"@container", hex(between(p.background, p.border))},
         // The notice is drawn in the text colour, so its button takes the other theme's colour.
         {"@inverseAction", hex(inverse.information)},
-        {"@inverseHover", tint(inverse.information, 0.16)},
     };
     for (const auto& [name, value] : values) css.replace(QLatin1String(name), value);
     return css;

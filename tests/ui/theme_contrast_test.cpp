@@ -45,9 +45,14 @@ constexpr double Text = 4.5;
 constexpr double Outline = 3.0;
 
 std::vector<Pair> pairsOf(const ThemePalette& p) {
+    // A notice stands on the text colour, so its buttons take the other theme's colour.
+    const ThemePalette& inverse = themePalette(p.mode == ThemeMode::Dark ? ThemeMode::Light : ThemeMode::Dark);
     std::vector<Pair> pairs{
         {"label on a filled button", p.onAccent, p.accent, Text},
         {"notice and tooltip", p.background, p.text, Text},
+        {"notice button", inverse.information, p.text, Text},
+        // Hovered, it keeps the notice's colour behind it and gains an outline in its own colour.
+        {"notice button's hover outline", inverse.information, p.text, Outline},
         {"badge symbol", QColor(Qt::white), BadgeColor, Outline},
     };
     // Cards and fields stand on the surface, expense cards and the window on the background.
