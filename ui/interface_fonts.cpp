@@ -90,6 +90,9 @@ void registerFacesFor(QStringView text) {
 }
 
 void registerFacesFor(const Report& report) {
+    // Asked on every change of the report, each keystroke included: once every face is there,
+    // there is nothing left to look for.
+    if (std::ranges::all_of(registered(), [](bool done) { return done; })) return;
     for (const std::string* field : {&report.reportNumber, &report.employee, &report.department, &report.purpose,
                                      &report.periodFrom, &report.periodTo, &report.approver, &report.notes,
                                      &report.advance})
