@@ -17,6 +17,16 @@
 #include "report_model.h"
 
 namespace cw {
+namespace {
+
+// What stopped a write, as far as the person can act on it.
+enum class StoreFault { Failed, LockNotAFile };
+
+StoreFault faultOf(const StoreError& error) {
+    return dynamic_cast<const LockNotAFile*>(&error) ? StoreFault::LockNotAFile : StoreFault::Failed;
+}
+
+}  // namespace
 
 template <class Doc>
 AppController<Doc>::AppController(ProductSettings<Doc> productSettings,
@@ -38,9 +48,25 @@ AppController<Doc>::AppController(ProductSettings<Doc> productSettings,
     undoTimer_.setTimerType(Qt::PreciseTimer);
     undoTimer_.setInterval(UndoForMs);
     undoTimer_.callOnTimeout([this] {
+        // Woken on the real clock; the offer's time is measured on `clock`.
+        if (!undoable_ || !undoEnds_) return;
+        if (clock() < *undoEnds_) {
+            undoTimer_.start(int(std::chrono::ceil<std::chrono::milliseconds>(*undoEnds_ - clock()).count()));
+            return;
+        }
         endUndo();
         notify();
     });
+}
+
+template <class Doc>
+AppController<Doc>::~AppController() {
+    if (!draftTimer_.isActive()) return;
+    try {
+        store.writeNow("draft", writeJsonText(toJson(report)));
+    } catch (const StoreError& error) {
+        qCWarning(appLog) << "the last edit is not stored:" << error.what();
+    }
 }
 
 template <class Doc>
@@ -76,7 +102,10 @@ QCoro::Task<void> AppController<Doc>::restore() {
     auto storedId = co_await store.read("current");
     if (!alive) co_return;
     if (!currentId) currentId = std::move(storedId);
-    if (draftProblems.unreadable && historyProblems.unreadable)
+    if (draftProblems.asideFailed || historyProblems.asideFailed)
+        statusText = "A stored file could not be set aside on this device. It is kept as it is and "
+                     "not written over until it can be.";
+    else if (draftProblems.unreadable && historyProblems.unreadable)
         statusText = "A saved draft and the saved reports could not be read and were set aside.";
     else if (historyProblems.unreadable)
         statusText = "The saved reports could not be read and were set aside.";
@@ -143,10 +172,12 @@ QCoro::Task<typename AppController<Doc>::ReadProblems> AppController<Doc>::loadD
     if (!alive) co_return ReadProblems{};
     if (decoded->first) {
         report = std::move(*decoded->first);
+        ++edits_;
+        ++documents_;
         // What an action made before start-up finished reading is gone, and its undo with it.
         endUndo();
     }
-    co_return ReadProblems{draft.unreadable, decoded->second};
+    co_return ReadProblems{draft.unreadable, decoded->second, draft.asideFailed};
 }
 
 template <class Doc>
@@ -173,13 +204,15 @@ QCoro::Task<typename AppController<Doc>::ReadProblems> AppController<Doc>::loadH
     const auto stored = co_await std::move(loading);
     if (!alive) co_return ReadProblems{};
     history = std::move(decoded->first);
-    co_return ReadProblems{stored.unreadable, decoded->second};
+    co_return ReadProblems{stored.unreadable, decoded->second, stored.asideFailed};
 }
 
 template <class Doc>
 void AppController<Doc>::scheduleSave() {
+    ++edits_;
     endUndo();
     errorText.reset();
+    saving = Saving::Pending;
     statusText = "Saving…";
     notify();
     draftTimer_.start();
@@ -194,6 +227,7 @@ void AppController<Doc>::markChanged() {
 
 template <class Doc>
 void AppController<Doc>::setReport(Doc doc, std::optional<std::string> savedId) {
+    ++documents_;
     report = std::move(doc);
     currentId = std::move(savedId);
     ++revision;
@@ -217,18 +251,33 @@ QCoro::Task<void> AppController<Doc>::storeCurrentId(std::optional<std::string> 
 template <class Doc>
 QCoro::Task<void> AppController<Doc>::saveDraft() {
     draftTimer_.stop();
-    const auto alive = lifetime_.watch();
+    const auto step = this->step();
+    auto text = writeJsonText(toJson(report));
     bool saved = true;
     try {
-        co_await store.write("draft", writeJsonText(toJson(report)));
+        co_await store.write("draft", std::move(text));
     } catch (const StoreError& error) {
         qCWarning(appLog) << "the draft is not stored:" << error.what();
         saved = false;
     }
-    if (!alive) co_return;
-    statusText = saved ? "Draft saved on this device" : "Could not save on this device";
+    if (step.gone()) co_return;
+    // An edit made meanwhile waits for its own write: what is on disk is not the latest.
+    if (step.edited() && draftTimer_.isActive()) co_return;
+    if (saved) {
+        statusText = "Draft saved on this device";
+        savedNow();
+    } else {
+        statusText = "Could not save on this device";
+        saving = Saving::Failed;
+    }
     notify();
     co_await vendors.learn(report);
+}
+
+template <class Doc>
+void AppController<Doc>::savedNow() {
+    saving = Saving::Saved;
+    lastSavedAt = std::chrono::system_clock::now();
 }
 
 template <class Doc>
@@ -258,37 +307,43 @@ QCoro::Task<void> AppController<Doc>::changeHistory(std::function<void(std::vect
 
 template <class Doc>
 QCoro::Task<bool> AppController<Doc>::saveToHistory(bool quiet) {
-    const auto alive = lifetime_.watch();
+    ++edits_;
     endUndo();
     if (!currentId) currentId = settings.kind + "-" + std::to_string(nowMicros());
-    Entry entry{*currentId, localNow(), totalOrNone(report), copyReport(report)};
-    co_await historyRead();
-    if (!alive) co_return false;
-    const auto putOnTop = [entry = std::move(entry), limit = settings.historyLimit](std::vector<Entry>& entries) {
+    const std::string id = *currentId;
+    const auto step = this->step();
+    const auto putOnTop = [entry = Entry{id, localNow(), totalOrNone(report), copyReport(report)},
+                           limit = settings.historyLimit](std::vector<Entry>& entries) {
         std::erase_if(entries, [&](const Entry& old) { return old.id == entry.id; });
         entries.insert(entries.begin(), entry);
         if (entries.size() > limit) entries.resize(limit);
     };
-    putOnTop(history);  // at once in memory; then in the stored list as it is now
-    bool stored = true;
+    co_await historyRead();
+    if (step.gone()) co_return false;
+    // `history` changes only once the stored list is written: the saved reports shown are the
+    // ones on the device.
+    std::optional<StoreFault> fault;
     try {
         auto changing = changeHistory(putOnTop);
         co_await std::move(changing);
-        if (!alive) co_return false;
-        co_await store.write("current", *currentId);
+        if (step.gone()) co_return false;
+        // A document put in place meanwhile has stored its own current id (or none).
+        if (!step.replaced()) co_await store.write("current", id);
     } catch (const StoreError& error) {
         qCWarning(appLog) << "the history is not stored:" << error.what();
-        stored = false;
+        fault = faultOf(error);
     }
-    if (!alive) co_return false;
-    if (!stored) {
-        if (!quiet) statusText = "Could not save on this device.";
+    if (step.gone()) co_return false;
+    if (fault) {
+        saving = Saving::Failed;
+        if (!quiet) statusText = (*fault == StoreFault::LockNotAFile ? HistoryLockNotAFile : "Could not save on this device.");
         notify();
         co_return false;
     }
     co_await saveDraft();
-    if (!alive) co_return false;
+    if (step.gone()) co_return false;
     if (!quiet) statusText = capitalisedKind() + " saved on this device.";
+    if (saving != Saving::Pending) savedNow();
     notify();
     co_return true;
 }
@@ -313,19 +368,34 @@ void AppController<Doc>::duplicateSaved(const Entry& entry) {
 
 template <class Doc>
 QCoro::Task<void> AppController<Doc>::deleteSaved(Entry entry) {
-    const auto alive = lifetime_.watch();
+    const auto step = this->step();
     co_await historyRead();
-    if (!alive) co_return;
+    if (step.gone()) co_return;
     endUndo();
-    const int changesBefore = changes_;
+    const auto afterRead = this->step();
     auto before = undoSnapshot();
     const auto found = std::find_if(history.begin(), history.end(), [&](const Entry& old) { return old.id == entry.id; });
     if (found != history.end()) before.deleted.emplace(std::size_t(found - history.begin()), *found);
     const auto takeOut = [id = entry.id](std::vector<Entry>& entries) {
         std::erase_if(entries, [&](const Entry& old) { return old.id == id; });
     };
-    // Gone from the list at once, before its deletion is written.
-    takeOut(history);
+    // The list shown changes once the deletion is on the device, and not when it cannot be.
+    std::optional<StoreFault> fault;
+    try {
+        auto changing = changeHistory(takeOut);
+        co_await std::move(changing);
+    } catch (const StoreError& error) {
+        qCWarning(appLog) << "the history is not stored:" << error.what();
+        fault = faultOf(error);
+    }
+    if (step.gone()) co_return;
+    if (fault) {
+        statusText = (*fault == StoreFault::LockNotAFile ? HistoryLockNotAFile : DeleteFailed);
+        notify();
+        co_return;
+    }
+    // The report on screen, if it is the deleted one, is now saved nowhere: its next save is a
+    // new entry. Decided on the open document as it is now, whatever was opened meanwhile.
     if (currentId == entry.id) {
         currentId.reset();
         try {
@@ -333,19 +403,12 @@ QCoro::Task<void> AppController<Doc>::deleteSaved(Entry entry) {
         } catch (const StoreError& error) {
             qCWarning(appLog) << "the current id is not removed:" << error.what();
         }
-        if (!alive) co_return;
+        if (step.gone()) co_return;
     }
-    try {
-        auto changing = changeHistory(takeOut);
-        co_await std::move(changing);
-    } catch (const StoreError& error) {
-        // The entry stays removed in memory; the next save writes the history again.
-        qCWarning(appLog) << "the history is not stored:" << error.what();
-    }
-    if (!alive) co_return;
     statusText = "Saved " + settings.kind + " deleted.";
-    // Offered only when nothing changed while the deletion was written.
-    if (before.deleted && changes_ == changesBefore) offerUndo(std::move(before));
+    // Offered only when nothing else changed while the deletion was written: the snapshot is
+    // what was there before it.
+    if (before.deleted && !afterRead.edited()) offerUndo(std::move(before));
     notify();
 }
 
@@ -438,7 +501,7 @@ Doc AppController<Doc>::copyReport(const Doc& doc) const {
 
 template <class Doc>
 std::optional<typename AppController<Doc>::UndoOffer> AppController<Doc>::undoOffer() const {
-    if (!undoable_) return std::nullopt;
+    if (!undoable_ || (undoEnds_ && clock() >= *undoEnds_)) return std::nullopt;
     return undoable_->offer;
 }
 
@@ -448,72 +511,83 @@ typename AppController<Doc>::UndoSnapshot AppController<Doc>::undoSnapshot() con
 }
 
 template <class Doc>
-void AppController<Doc>::offerUndo(UndoSnapshot snapshot) {
+void AppController<Doc>::offerUndo(UndoSnapshot snapshot, bool timed) {
     snapshot.offer = {statusText, ++undoOffers_};
     undoable_ = std::move(snapshot);
-    undoTimer_.start();
+    undoEnds_.reset();
+    undoTimer_.stop();
+    if (!timed) return;
+    undoEnds_ = clock() + std::chrono::milliseconds(UndoForMs);
+    undoTimer_.start(UndoForMs);
 }
 
 template <class Doc>
 void AppController<Doc>::endUndo() {
-    ++changes_;
     undoable_.reset();
+    undoEnds_.reset();
     undoTimer_.stop();
 }
 
 template <class Doc>
 QCoro::Task<bool> AppController<Doc>::undoLast() {
-    if (!undoable_) co_return false;
-    const auto alive = lifetime_.watch();
+    if (!undoOffer()) co_return false;
     // Out of reach while the store is written, so a second undo does not run it again.
     auto snapshot = std::move(*undoable_);
-    undoable_.reset();
-    const int changesBefore = changes_;
+    endUndo();
+    const auto step = this->step();
     // The replaced report's pending draft must not land after the restored one.
     const bool draftPending = draftTimer_.isActive();
     draftTimer_.stop();
-    const auto historyBefore = history;
+    const bool currentChanges = snapshot.currentId != currentId;
+    auto draftText = writeJsonText(toJson(snapshot.report));
+    auto putBack = std::make_shared<bool>(false);  // set on the store's worker
     bool draftWritten = false;
-    bool historyWritten = false;
+    bool currentWritten = false;
     bool stored = true;
     try {
-        co_await store.write("draft", writeJsonText(toJson(snapshot.report)));
-        if (!alive) co_return false;
+        co_await store.write("draft", std::move(draftText));
+        if (step.gone()) co_return false;
         draftWritten = true;
         if (snapshot.deleted) {
             // Put back at its place in the stored list as it is now, which another window may
-            // have changed meanwhile.
-            const auto putBack = [deleted = *snapshot.deleted, limit = settings.historyLimit](std::vector<Entry>& entries) {
+            // have changed meanwhile; a save of the same document made since it was deleted is
+            // newer, and stays.
+            const auto putBackEntry = [deleted = *snapshot.deleted, limit = settings.historyLimit,
+                                       putBack](std::vector<Entry>& entries) {
                 const auto& [place, entry] = deleted;
-                std::erase_if(entries, [&](const Entry& old) { return old.id == entry.id; });
+                *putBack = std::none_of(entries.begin(), entries.end(), [&](const Entry& old) { return old.id == entry.id; });
+                if (!*putBack) return;
                 entries.insert(entries.begin() + std::ptrdiff_t(std::min(place, entries.size())), entry);
                 if (entries.size() > limit) entries.resize(limit);
             };
-            auto changing = changeHistory(putBack);
+            auto changing = changeHistory(putBackEntry);
             co_await std::move(changing);
-            if (!alive) co_return false;
-            historyWritten = true;
+            if (step.gone()) co_return false;
         }
-        if (snapshot.currentId != currentId) {
+        if (currentChanges) {
             if (snapshot.currentId)
                 co_await store.write("current", *snapshot.currentId);
             else
                 co_await store.removeCurrent();
+            currentWritten = true;
         }
     } catch (const StoreError& error) {
         qCWarning(appLog) << "the undo is not stored:" << error.what();
         stored = false;
     }
-    if (!alive) co_return false;
-    if (!stored) {
-        history = historyBefore;
+    if (step.gone()) co_return false;
+    // An edit made while the undo was written wins: it ended the chance to undo.
+    const bool overtaken = step.edited();
+    if (!stored || overtaken) {
         std::optional<std::string> restoredId;
-        if (historyWritten) restoredId = snapshot.deleted->second.id;
-        co_await rollBackUndo(draftWritten, std::move(restoredId));
-        if (!alive) co_return false;
+        if (*putBack) restoredId = snapshot.deleted->second.id;
+        co_await rollBackUndo(draftWritten, std::move(restoredId), currentWritten);
+        if (step.gone()) co_return false;
         if (draftPending) draftTimer_.start();
-        if (changes_ == changesBefore) undoable_ = std::move(snapshot);
+        if (overtaken) co_return false;
         statusText = UndoFailed;
+        // Offered again until it goes through or the person moves on, however long that takes.
+        if (!step.edited()) offerUndo(std::move(snapshot), false);
         notify();
         co_return false;
     }
@@ -521,19 +595,21 @@ QCoro::Task<bool> AppController<Doc>::undoLast() {
     receiptPictures = std::move(snapshot.receiptPictures);
     currentId = std::move(snapshot.currentId);
     editorScroll = snapshot.editorScroll;
-    endUndo();
+    ++edits_;
+    ++documents_;
     ++revision;
     errorText.reset();
     statusText = "Draft saved on this device";
+    savedNow();
     previewTimer_.start();
     notify();
     co_return true;
 }
 
 template <class Doc>
-QCoro::Task<void> AppController<Doc>::rollBackUndo(bool draftWritten,
-                                                   std::optional<std::string> restoredId) {
-    const auto alive = lifetime_.watch();
+QCoro::Task<void> AppController<Doc>::rollBackUndo(bool draftWritten, std::optional<std::string> restoredId,
+                                                   bool currentWritten) {
+    const auto step = this->step();
     try {
         if (restoredId) {
             const auto takeOut = [id = *restoredId](std::vector<Entry>& entries) {
@@ -541,9 +617,15 @@ QCoro::Task<void> AppController<Doc>::rollBackUndo(bool draftWritten,
             };
             auto changing = changeHistory(takeOut);
             co_await std::move(changing);
+            if (step.gone()) co_return;
         }
-        if (!alive) co_return;
-        if (draftWritten) co_await store.write("draft", writeJsonText(toJson(report)));
+        // What is in memory now, read after each wait.
+        if (draftWritten) {
+            auto text = writeJsonText(toJson(report));
+            co_await store.write("draft", std::move(text));
+            if (step.gone()) co_return;
+        }
+        if (currentWritten) co_await storeCurrentId(currentId);
     } catch (const StoreError& error) {
         qCWarning(appLog) << "an undo that failed part way is not rolled back:" << error.what();
     }
@@ -583,7 +665,7 @@ void AppController<Doc>::removeExpense(const std::string& given) {
 
 template <class Doc>
 QCoro::Task<std::optional<std::string>> AppController<Doc>::setLogo(QByteArray bytes) {
-    const auto alive = lifetime_.watch();
+    const auto step = this->step();
     std::string text;
     try {
         auto preparing = prepareLogo(std::move(bytes));
@@ -591,7 +673,9 @@ QCoro::Task<std::optional<std::string>> AppController<Doc>::setLogo(QByteArray b
     } catch (const LogoError& refused) {
         co_return std::string(refused.what());
     }
-    if (!alive) co_return std::nullopt;
+    // The logo was picked for the report then on screen; another one put in place meanwhile
+    // keeps its own.
+    if (step.gone() || step.replaced()) co_return std::nullopt;
     // The revision stays, so the editors keep the fields the user is typing in; the logo control
     // redraws on every notice.
     report.logo = std::move(text);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -30,6 +31,14 @@
 
 namespace cw {
 
+// Where the person's work stands on the device, for the save-state display.
+enum class Saving {
+    Idle,     // nothing written or waiting since the start
+    Pending,  // an edit waits to be written
+    Saved,    // the last write succeeded, at lastSavedAt
+    Failed,   // the last write failed; the work is in memory only
+};
+
 template <class Doc>
 class AppController {
 public:
@@ -38,6 +47,9 @@ public:
     // The store lives in `storeRoot`/slug, or in the platform's per-user data folder.
     explicit AppController(ProductSettings<Doc> productSettings,
                            std::filesystem::path storeRoot = {});
+    // Writes an edit still waiting for its draft write before the controller goes: closing the
+    // window right after typing keeps what was typed.
+    ~AppController();
     AppController(const AppController&) = delete;
     AppController& operator=(const AppController&) = delete;
 
@@ -55,12 +67,16 @@ public:
     std::optional<ReportFonts> fonts;
     ReceiptPictures receiptPictures;
     std::string progressText;
+    Saving saving = Saving::Idle;
+    std::optional<std::chrono::system_clock::time_point> lastSavedAt;
     // What the reader found for the lines read in this run, and what it learnt from corrections.
     VendorLearning vendors{store};
     // Where the editor is scrolled to, kept current by the editor; an undo puts it back.
     int editorScroll = 0;
     // Set while a batch of receipts is read; stopAddingReceipts sets the flag it holds.
     std::shared_ptr<std::atomic<bool>> receiptsStop;
+    // The clock an undo offer's time runs on.
+    std::function<std::chrono::steady_clock::time_point()> clock = [] { return std::chrono::steady_clock::now(); };
 
     // Debounce intervals of the draft write and the preview rendering after the last edit.
     static constexpr int DraftDelayMs = 350;
@@ -68,6 +84,9 @@ public:
     // How long the latest one-click replacement or removal can be taken back.
     static constexpr int UndoForMs = 8000;
     static constexpr const char* UndoFailed = "Could not undo: this device could not save. Nothing was changed.";
+    static constexpr const char* HistoryLockNotAFile =
+        "Could not save: history.lock in the data folder is not a file. Remove it, then try again.";
+    static constexpr const char* DeleteFailed = "Could not delete on this device. Nothing was changed.";
 
     // The action undoLast would take back: its notice (English) and a number that tells one
     // offer from the next, so a screen shows each offer once.
@@ -75,6 +94,30 @@ public:
         std::string notice;
         int number = 0;
     };
+
+    // The one guard of every awaited step (a save, a deletion, an undo, a batch): the step copies
+    // what it needs before its first co_await, takes a Step, and after each co_await asks it
+    // whether the controller is gone, whether anything was edited meanwhile, or whether another
+    // document was put in place. It never reads a reference into the controller's state across an
+    // await.
+    class Step {
+    public:
+        bool gone() const { return !alive_; }
+        // Any change of the report, the open document or the history since the step began.
+        bool edited() const { return owner_->edits_ != edits_; }
+        // Another document (new, sample, opened, duplicated, undone) took the report's place.
+        bool replaced() const { return owner_->documents_ != documents_; }
+
+    private:
+        friend class AppController;
+        explicit Step(const AppController& owner)
+            : alive_(owner.lifetime_.watch()), owner_(&owner), edits_(owner.edits_), documents_(owner.documents_) {}
+        Lifetime::Watch alive_;
+        const AppController* owner_;
+        int edits_;
+        int documents_;
+    };
+    Step step() const { return Step(*this); }
 
     // --- listeners ---
     int addListener(std::function<void()> listener);
@@ -122,11 +165,15 @@ public:
     void removeLogo();
 
     // loadSample, newReport, openSaved, duplicateSaved, deleteSaved, removeExpense and removeLogo
-    // act at once and can be taken back for UndoForMs; any other change ends the chance.
+    // act at once and can be taken back for UndoForMs on `clock`; any other change ends the
+    // chance.
     std::optional<UndoOffer> undoOffer() const;
     // Puts back what the latest of those actions replaced or removed: the report, its pictures,
-    // the editor's scroll position, the stored draft, history and current id. When the store
-    // cannot be written it says so in statusText, changes nothing and gives false.
+    // the editor's scroll position, the stored draft, history and current id; a saved document
+    // put back never replaces a newer save of it. When the store cannot be written it says so in
+    // statusText, changes nothing, gives false and offers the undo again, with no end of time,
+    // until it succeeds or anything else changes. An edit made while the undo is written wins:
+    // the undo's writes are taken back and it gives false.
     QCoro::Task<bool> undoLast();
 
 private:
@@ -134,6 +181,7 @@ private:
     struct ReadProblems {
         bool unreadable = false;   // set aside, and read as absent
         std::size_t leftOut = 0;   // parts over the limits, left out; the file was copied aside
+        bool asideFailed = false;  // it had to be set aside and could not be
     };
     // Runs `read` once, its future kept in `reading`: every caller after the first waits for the
     // first one's result.
@@ -164,13 +212,17 @@ private:
         std::optional<std::pair<std::size_t, Entry>> deleted;
     };
     UndoSnapshot undoSnapshot() const;
-    // Makes the action just done, whose notice is statusText, the one that can be undone.
-    void offerUndo(UndoSnapshot snapshot);
+    // Makes the action just done, whose notice is statusText, the one that can be undone: for
+    // UndoForMs, or until anything else changes when not timed.
+    void offerUndo(UndoSnapshot snapshot, bool timed = true);
     // Any change other than the undoable action itself ends the chance to undo it.
     void endUndo();
-    // Undoes the store writes of an undo that failed part way, as far as the store lets it.
-    // Takes the report back out of the draft, and the entry put back out of the history.
-    QCoro::Task<void> rollBackUndo(bool draftWritten, std::optional<std::string> restoredId);
+    // Undoes the store writes of an undo that failed part way or was overtaken by an edit, as
+    // far as the store lets it: the report as it is now goes back into the draft, the entry put
+    // back out of the history, and the open document's id back into the current id.
+    QCoro::Task<void> rollBackUndo(bool draftWritten, std::optional<std::string> restoredId, bool currentWritten);
+    // The save state of a write that succeeded.
+    void savedNow();
 
     QTimer draftTimer_;
     QTimer previewTimer_;
@@ -185,11 +237,15 @@ private:
     // Set once the history read has started; finished when `history` holds what was stored.
     std::optional<QFuture<ReadProblems>> historyRead_;
     std::optional<UndoSnapshot> undoable_;
+    // When the offer ends on `clock`; none for an offer that stays until anything else changes.
+    std::optional<std::chrono::steady_clock::time_point> undoEnds_;
+    // Wakes the screens when the offer's time is over.
     QTimer undoTimer_;
     int undoOffers_ = 0;
-    // Raised by every change that ends the chance to undo; an action that awaits the store
-    // offers its undo only when nothing changed meanwhile.
-    int changes_ = 0;
+    // What a Step compares: raised by every change of the report, the open document or the
+    // history, and by every document put in place of the report.
+    int edits_ = 0;
+    int documents_ = 0;
     // Last, so that it is the first member to go.
     Lifetime lifetime_;
 };

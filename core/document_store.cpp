@@ -13,6 +13,7 @@
 #include <ctime>
 #include <system_error>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -151,16 +152,28 @@ std::optional<std::string> keepAside(const std::filesystem::path& file, const st
         syncFolder(folder);
     }
 
-    std::vector<std::string> kept;
+    // Trimmed by when each copy was written on this device, never by its name: a name made
+    // after a change of time zone, or while the clock was once ahead, sorts in the wrong place.
+    // The copy just made is never trimmed.
+    struct Copy {
+        std::filesystem::file_time_type written;
+        std::string name;
+    };
+    std::vector<Copy> others;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         const auto entryName = entry.path().filename().string();
-        if (entryName.starts_with(prefix) && entryName.ends_with(".json")) kept.push_back(entryName);
+        if (entryName == name || !entryName.starts_with(prefix) || !entryName.ends_with(".json")) continue;
+        std::error_code timeError;
+        const auto written = std::filesystem::last_write_time(entry.path(), timeError);
+        others.push_back({timeError ? std::filesystem::file_time_type::min() : written, entryName});
     }
-    std::sort(kept.begin(), kept.end());
-    for (std::size_t i = 0; i + DocumentStore::MaxSetAside < kept.size(); ++i)
-        if (::unlink((folder / kept[i]).c_str()) != 0)
-            qCWarning(appLog) << "could not remove" << kept[i].c_str() << ":" << std::strerror(errno);
+    std::sort(others.begin(), others.end(), [](const Copy& a, const Copy& b) {
+        return std::tie(a.written, a.name) < std::tie(b.written, b.name);
+    });
+    for (std::size_t i = 0; i + DocumentStore::MaxSetAside < others.size() + 1; ++i)
+        if (::unlink((folder / others[i].name).c_str()) != 0)
+            qCWarning(appLog) << "could not remove" << others[i].name.c_str() << ":" << std::strerror(errno);
     return name;
 }
 
@@ -171,8 +184,10 @@ public:
     explicit KeyLock(const std::filesystem::path& path)
         : fd_{::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0644)} {
         struct stat info {};
+        if (fd_.fd < 0 && (errno == ELOOP || errno == EISDIR)) notAFile(path);
         if (fd_.fd < 0) fail("could not open", path, errno);
-        if (::fstat(fd_.fd, &info) != 0 || !S_ISREG(info.st_mode)) fail("could not lock", path, EINVAL);
+        if (::fstat(fd_.fd, &info) != 0) fail("could not lock", path, errno);
+        if (!S_ISREG(info.st_mode)) notAFile(path);
         const auto deadline = std::chrono::steady_clock::now() +
                               std::chrono::milliseconds(DocumentStore::LockWaitMs);
         while (::flock(fd_.fd, LOCK_EX | LOCK_NB) != 0) {
@@ -184,6 +199,10 @@ public:
     }
 
 private:
+    [[noreturn]] static void notAFile(const std::filesystem::path& path) {
+        throw LockNotAFile(path.filename().string() + " is not a regular file");
+    }
+
     Fd fd_;  // closing it releases the lock
 };
 
@@ -255,13 +274,35 @@ QCoro::Task<std::optional<std::string>> DocumentStore::read(std::string key) {
     co_return std::nullopt;
 }
 
+void DocumentStore::setAsideFirst(const std::string& key) {
+    const auto pending = asidePending_.find(key);
+    if (pending == asidePending_.end()) return;
+    const bool cut = pending->second == Reading::Cut;
+    keepAside(fileOf(key), key + (cut ? "-over-limit-" : "-unreadable-"), cut);
+    asidePending_.erase(pending);
+}
+
+void DocumentStore::writeKey(const std::string& key, const std::string& text) {
+    if (utf16Length(text) > MaxTextUnits) throw StoreError("document too large");
+    setAsideFirst(key);
+    writeDurably(fileOf(key), text);
+}
+
 QCoro::Task<void> DocumentStore::write(std::string key, std::string text) {
     checkName(key);
-    auto job = QtConcurrent::run(&worker_, [this, key = std::move(key), text = std::move(text)] {
-        if (utf16Length(text) > MaxTextUnits) throw StoreError("document too large");
-        writeDurably(fileOf(key), text);
-    });
+    auto job = QtConcurrent::run(&worker_, [this, key = std::move(key), text = std::move(text)] { writeKey(key, text); });
     co_await finished(std::move(job));
+}
+
+void DocumentStore::writeNow(const std::string& key, const std::string& text) {
+    checkName(key);
+    auto job = QtConcurrent::run(&worker_, [this, key, text] { writeKey(key, text); });
+    try {
+        job.waitForFinished();
+    } catch (const QUnhandledException& wrapped) {
+        if (wrapped.exception()) std::rethrow_exception(wrapped.exception());
+        throw StoreError("store worker failed");
+    }
 }
 
 QCoro::Task<void> DocumentStore::removeCurrent() {
@@ -288,8 +329,10 @@ QCoro::Task<StoredText> DocumentStore::load(std::string key,
                 stored.setAsideAs = keepAside(file, key + (cut ? "-over-limit-" : "-unreadable-"), cut);
             } catch (const StoreError& error) {
                 qCWarning(appLog) << "not set aside:" << error.what();
+                asidePending_[key] = reading;
+                stored.asideFailed = true;
             }
-            if (!cut) stored = {std::nullopt, true, stored.setAsideAs};
+            if (!cut) stored = {std::nullopt, true, stored.setAsideAs, stored.asideFailed};
             return stored;
         });
         co_return co_await finished(std::move(job));
@@ -307,6 +350,7 @@ QCoro::Task<void> DocumentStore::change(
     auto job = QtConcurrent::run(&worker_, [this, key, apply = std::move(apply)] {
         const auto file = fileOf(key);
         const KeyLock lock(folder() / (key + ".lock"));
+        setAsideFirst(key);
         const auto stored = readStored(file);
         std::optional<std::string> text;
         if (!stored.unreadable) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -20,6 +21,13 @@ namespace cw {
 class StoreError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// A key's lock that is not a regular file (a folder, a pipe, a link): no store can take it until
+// the person removes it.
+class LockNotAFile : public StoreError {
+public:
+    using StoreError::StoreError;
 };
 
 // Thrown by the change handed to DocumentStore::change when the stored text cannot be decoded:
@@ -37,6 +45,9 @@ struct StoredText {
     bool unreadable = false;
     // The name the file was kept under when it was set aside.
     std::optional<std::string> setAsideAs;
+    // The file had to be set aside and could not be (a full disk, a read-only folder): it stays
+    // as it is, and the key is not written until a later try sets it aside.
+    bool asideFailed = false;
 };
 
 // What the caller of DocumentStore::load makes of a stored text.
@@ -75,16 +86,21 @@ public:
     QCoro::Task<std::optional<std::string>> read(std::string key);
     // Stores UTF-8 text under the key: key.json.tmp, flushed to the device, renamed over
     // key.json. Throws StoreError (or std::invalid_argument for a bad key); the old file then
-    // stays whole.
+    // stays whole. A file that load could not set aside is set aside first; while it cannot be,
+    // the write fails.
     QCoro::Task<void> write(std::string key, std::string text);
+    // The same write, done before it returns: for the last write of a controller that is going.
+    void writeNow(const std::string& key, const std::string& text);
     // Deletes current.json when it exists.
     QCoro::Task<void> removeCurrent();
     // The key's text, or why there is none. Never throws; a file that is not a regular file (a
     // pipe, a device) is refused without being opened. With `judge`, in the same step on the
     // worker, so that no write of the key comes in between: a file that cannot be read, or whose
     // text the judge finds Unreadable, is moved aside to key-unreadable-<local date and time>.json;
-    // one it finds Cut is copied to key-over-limit-<...>.json. Of each kind the newest
-    // MaxSetAside are kept. A file that cannot be set aside is left where it is and logged.
+    // one it finds Cut is copied to key-over-limit-<...>.json. Of each kind the MaxSetAside
+    // most recently written on the device are kept, the one just made always among them. A file
+    // that cannot be set aside is left where it is, reported in asideFailed, and set aside before
+    // the key is next written.
     QCoro::Task<StoredText> load(std::string key,
                                  std::function<Reading(const std::string&)> judge = {});
     // One change of the key's file that no other writer can undo: under an exclusive lock on
@@ -93,17 +109,23 @@ public:
     // written as write() does. When the stored file cannot be read, or apply throws
     // UnreadableText, the file is set aside as "unreadable" and apply runs again with none.
     // `apply` runs on the store's worker thread. Throws StoreError when the lock cannot be had
-    // within LockWaitMs or the write fails; the stored file then stays whole.
+    // within LockWaitMs or the write fails, LockNotAFile when the lock is not a regular file; the
+    // stored file then stays whole.
     QCoro::Task<void> change(std::string key,
                              std::function<std::string(const std::optional<std::string>&)> apply);
 
 private:
     std::filesystem::path folder();  // worker thread only
     std::filesystem::path fileOf(const std::string& key);
+    // Sets aside the key's file that load could not; throws StoreError while it still cannot.
+    void setAsideFirst(const std::string& key);  // worker thread only
+    void writeKey(const std::string& key, const std::string& text);  // worker thread only
 
     std::string name_;
     std::filesystem::path root_;
     std::optional<std::filesystem::path> folder_;  // touched on the worker thread only
+    // Keys whose file load could not set aside, with the kind of setting aside it needs.
+    std::map<std::string, Reading> asidePending_;  // touched on the worker thread only
     QThreadPool worker_;
 };
 

@@ -273,70 +273,94 @@ int readersForBatch(const std::vector<ReceiptFile>& files) {
 
 }  // namespace
 
+namespace {
+
+// Which files of a batch have been started and how many run. Shared with each file's reading,
+// which tells it when it ends: a reading that ends after the batch is gone finds it gone, and
+// touches nothing.
+struct BatchStarts {
+    std::size_t count = 0;
+    std::size_t readers = 0;
+    std::size_t next = 0;     // the first file not started
+    std::size_t head = 0;     // the file the batch shows
+    std::size_t running = 0;
+    bool ended = false;
+};
+
+}  // namespace
+
 QCoro::Task<std::size_t> readReceiptBatch(std::vector<ReceiptFile> files, std::string reportCurrency,
                                           ReceiptBatchTarget target) {
-    const std::size_t count = files.size();
-    const std::size_t readers = std::size_t(readersForBatch(files));
     const StopFlag stop = target.stop ? target.stop : std::make_shared<std::atomic<bool>>(false);
+    const auto batch = std::make_shared<BatchStarts>();
+    batch->count = files.size();
+    batch->readers = std::size_t(readersForBatch(files));
+    const std::size_t count = batch->count;
 
     std::vector<std::shared_ptr<FileReading>> states;
     for (std::size_t i = 0; i < count; ++i)
         states.push_back(std::make_shared<FileReading>(FileReading{target.progress, {}, false, {}, {}, {}, false}));
     std::vector<std::optional<QCoro::Task<void>>> tasks(count);
-    std::size_t next = 0;     // the first file not started
-    std::size_t head = 0;     // the file the batch shows
-    std::size_t running = 0;
-    bool ended = false;
 
     // Files are started in order while a reader is free, never more of them than the report
     // has room for counting those started and not yet added.
     std::function<void()> startMore = [&] {
-        while (!ended && !stop->load() && next < count && running < readers && next - head < target.roomLeft()) {
-            const std::size_t i = next++;
-            ++running;
-            tasks[i].emplace(readBatchFile(files[i], reportCurrency, target.pictures, states[i], stop, [&running, &startMore] {
-                --running;
-                startMore();
-            }));
+        while (!batch->ended && !stop->load() && batch->next < count && batch->running < batch->readers &&
+               batch->next - batch->head < target.roomLeft()) {
+            const std::size_t i = batch->next++;
+            ++batch->running;
+            const std::weak_ptr<BatchStarts> started = batch;
+            tasks[i].emplace(readBatchFile(files[i], reportCurrency, target.pictures, states[i], stop,
+                                           [started, &startMore] {
+                                               const auto still = started.lock();
+                                               if (!still) return;
+                                               --still->running;
+                                               startMore();
+                                           }));
         }
     };
 
     std::size_t left = 0;
     std::exception_ptr failure;
-    for (; head < count; ++head) {
-        FileReading& file = *states[head];
-        if (stop->load()) {
-            left = count - head;
-            break;
+    try {
+        for (; batch->head < count; ++batch->head) {
+            const std::size_t head = batch->head;
+            FileReading& file = *states[head];
+            if (stop->load()) {
+                left = count - head;
+                break;
+            }
+            if (target.roomLeft() == 0) {
+                target.addProblem(ExpenseLimitReached);
+                break;
+            }
+            target.progress("Reading " + files[head].name + " (" + std::to_string(head + 1) + " of " +
+                            std::to_string(count) + ")");
+            file.show();
+            startMore();
+            co_await std::move(*tasks[head]);
+            tasks[head].reset();
+            // Once stopped, nothing more is added, even a file whose reading had just ended.
+            if (file.stopped || stop->load()) {
+                left = count - head;
+                break;
+            }
+            if (file.failure) {
+                failure = file.failure;
+                break;
+            }
+            if (file.problem)
+                target.addProblem(*file.problem);
+            else if (file.line)
+                target.addLine(std::move(*file.line));
         }
-        if (target.roomLeft() == 0) {
-            target.addProblem(ExpenseLimitReached);
-            break;
-        }
-        target.progress("Reading " + files[head].name + " (" + std::to_string(head + 1) + " of " +
-                        std::to_string(count) + ")");
-        file.show();
-        startMore();
-        co_await std::move(*tasks[head]);
-        tasks[head].reset();
-        // Once stopped, nothing more is added, even a file whose reading had just ended.
-        if (file.stopped || stop->load()) {
-            left = count - head;
-            break;
-        }
-        if (file.failure) {
-            failure = file.failure;
-            break;
-        }
-        if (file.problem)
-            target.addProblem(*file.problem);
-        else if (file.line)
-            target.addLine(std::move(*file.line));
+    } catch (...) {  // the target's own failure: the files read ahead still end first
+        failure = std::current_exception();
     }
     // Files read ahead of where the batch ended are stopped and let go.
-    ended = true;
-    if (running > 0) ReaderPool::shared().stop(stop);
-    for (std::size_t i = head; i < next; ++i)
+    batch->ended = true;
+    if (batch->running > 0) ReaderPool::shared().stop(stop);
+    for (std::size_t i = batch->head; i < batch->next; ++i)
         if (tasks[i]) co_await std::move(*tasks[i]);
     if (failure) std::rethrow_exception(failure);
     co_return left;

@@ -174,10 +174,9 @@ void MainWindow::showUndoOffer() {
 
 QCoro::Task<void> MainWindow::undo() {
     if (!controller_.undoOffer()) co_return;
-    const QPointer<MainWindow> self(this);
+    // An undo that fails is offered again, its notice saying why: shown by showUndoOffer.
     auto undoing = controller_.undoLast();
-    const bool undone = co_await std::move(undoing);
-    if (!undone && self) showNotice(ReportController::UndoFailed);
+    co_await std::move(undoing);
 }
 
 void MainWindow::openSavedReports() {

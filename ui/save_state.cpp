@@ -4,8 +4,7 @@
 #include "theme.h"
 
 #include <QLocale>
-#include <QTime>
-
+#include <QDateTime>
 
 namespace cw {
 
@@ -19,18 +18,28 @@ SaveState::SaveState(ReportController& controller, QWidget* parent) : QLabel(par
 SaveState::~SaveState() { controller_.removeListener(listener_); }
 
 void SaveState::follow() {
-    const std::string& status = controller_.statusText;
-    if (status == seen_) return;
-    seen_ = status;
-    const std::string reportSaved = controller_.capitalisedKind() + " saved on this device.";
-    if (status == "Saving…") {
+    const Saving state = controller_.saving;
+    const auto at = controller_.lastSavedAt;
+    if (state == seen_ && at == seenAt_) return;
+    seen_ = state;
+    seenAt_ = at;
+    switch (state) {
+    case Saving::Idle:
+        break;
+    case Saving::Pending:
         // A failed write stays in sight while the next one is tried.
         if (!failed_) showState(translate("Saving…"), false);
-    } else if (status == "Draft saved on this device" || status == reportSaved) {
-        const QString time = QLocale().toString(QTime::currentTime(), QLocale::ShortFormat);
+        break;
+    case Saving::Saved: {
+        if (!at) break;
+        const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(at->time_since_epoch()).count();
+        const QString time = QLocale().toString(QDateTime::fromMSecsSinceEpoch(millis).time(), QLocale::ShortFormat);
         showState(translate("Saved {time}", {{QStringLiteral("time"), time}}), false);
-    } else if (status == "Could not save on this device" || status == "Could not save on this device.") {
+        break;
+    }
+    case Saving::Failed:
         showState(translate("Could not save on this device"), true);
+        break;
     }
 }
 

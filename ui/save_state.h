@@ -1,14 +1,15 @@
 // The state of saving, in the top bar where it stays in sight however far the form is scrolled:
 // "Saving…" while an edit waits to be written, "Saved" with the time of the last write, and
 // "Could not save on this device" in the error colour, which stays until a later write succeeds.
-// It reads the controller's status line; the line's other notices leave it as it was.
+// It follows the controller's typed save state, never the wording of its status line.
 #pragma once
 
 #include "report_controller.h"
 
 #include <QLabel>
 
-#include <string>
+#include <chrono>
+#include <optional>
 
 namespace cw {
 
@@ -27,7 +28,9 @@ private:
 
     ReportController& controller_;
     int listener_ = 0;
-    std::string seen_;  // the status line as last read, so a redraw alone changes nothing
+    // The state as last shown, so a redraw alone changes nothing.
+    Saving seen_ = Saving::Idle;
+    std::optional<std::chrono::system_clock::time_point> seenAt_;
     bool failed_ = false;
 };
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <atomic>
+#include <csignal>
+#include <functional>
 #include <regex>
 
 #include <QElapsedTimer>
@@ -70,9 +73,48 @@ protected:
     }
 
     Json storedHistory() { return Json::parse(fileText(folder / "history.json").value_or("null")); }
+
+    // An empty store folder for the next case; the last case's controller goes first, since a
+    // controller going writes its pending draft.
+    void clearFolder() {
+        controller.reset();
+        std::filesystem::remove_all(folder);
+    }
 };
 
 constexpr auto Unreadable = "A saved draft could not be read and was skipped.";
+
+template <class Entries>
+std::vector<std::string> idsOf(const Entries& entries) {
+    std::vector<std::string> ids;
+    for (const auto& entry : entries) ids.push_back(entry.id);
+    return ids;
+}
+
+template <class T>
+QCoro::Task<void> ended(QCoro::Task<T> work) {
+    co_await std::move(work);
+}
+
+// Files this process writes are cut at `bytes`, as on a full disk: a write past it fails.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &before_);
+        signalBefore_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = before_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &before_);
+        std::signal(SIGXFSZ, signalBefore_);
+    }
+
+private:
+    rlimit before_{};
+    void (*signalBefore_)(int);
+};
 
 TEST_F(AppControllerTest, FirstStartShowsTheEmptyReport) {
     int told = 0;
@@ -110,7 +152,7 @@ TEST_F(AppControllerTest, HistoryWritesWaitForTheStartUpRead) {
     };
     for (const bool deleting : {false, true}) {
         SCOPED_TRACE(deleting ? "delete" : "save");
-        std::filesystem::remove_all(folder);
+        clearFolder();
         putFile(folder / "history.json", stored.dump());
         controller = std::make_unique<AppController<Report>>(settings(), root);
         auto& c = *controller;
@@ -225,7 +267,7 @@ TEST_F(AppControllerTest, UnreadableFilesAreSetAsideAndTheOthersStillLoad) {
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.cause);
-        std::filesystem::remove_all(folder);
+        clearFolder();
         putFile(folder / "draft.json", each.draft);
         putFile(folder / "history.json", each.history);
         putFile(folder / "current.json", "report-1");
@@ -310,7 +352,7 @@ TEST_F(AppControllerTest, AStoredReportOverTheExpenseLimitOpensWithTheFirst200) 
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.where);
-        std::filesystem::remove_all(folder);
+        clearFolder();
         const auto draft = withExpenses("EXP-0009", each.draftExpenses).dump();
         const auto history = Json::array({Json{{"id", "report-1"}, {"data", withExpenses("EXP-0001", each.savedExpenses)}}}).dump();
         putFile(folder / "draft.json", draft);
@@ -330,27 +372,37 @@ TEST_F(AppControllerTest, AStoredReportOverTheExpenseLimitOpensWithTheFirst200) 
 
 // Two windows on one folder: each save adds to what the other saved, and a delete in one takes
 // out only its entry. Every saved report is in the history, in the saver's memory and on disk.
+// Both save at once: each waits at the history's lock, held here until both have started, and
+// then both write.
 TEST_F(AppControllerTest, TwoControllersOnOneFolderKeepEverySavedReport) {
     auto& a = start();
     AppController<Report> b(settings(), root);
     QCoro::waitFor(b.restore());
     std::vector<std::string> saved;
-    const auto ids = [](const auto& entries) {
-        std::vector<std::string> list;
-        for (const auto& entry : entries) list.push_back(entry.id);
+    const auto ids = [](const auto& entries) { return idsOf(entries); };
+    const auto sorted = [](std::vector<std::string> list) {
+        std::sort(list.begin(), list.end());
         return list;
     };
     for (int round = 0; round < 4; ++round) {
-        for (auto* window : {&a, &b}) {
-            window->newReport();
-            window->report.employee = "round " + std::to_string(round);
-            ASSERT_TRUE(QCoro::waitFor(window->saveToHistory()));
-            saved.insert(saved.begin(), *window->currentId);
-            std::vector<std::string> onDisk;
-            for (const auto& entry : storedHistory()) onDisk.push_back(entry["id"]);
-            EXPECT_EQ(onDisk, saved);
-            EXPECT_EQ(ids(window->history), saved);
+        std::vector<QCoro::Task<bool>> saving;
+        {
+            test::HeldLock lock(folder / "history.lock");
+            for (auto* window : {&a, &b}) {
+                window->newReport();
+                window->report.employee = "round " + std::to_string(round);
+                saving.push_back(window->saveToHistory());
+            }
         }
+        for (auto& each : saving) ASSERT_TRUE(QCoro::waitFor(std::move(each)));
+        for (auto* window : {&a, &b}) saved.push_back(*window->currentId);
+        std::vector<std::string> onDisk;
+        for (const auto& entry : storedHistory()) onDisk.push_back(entry["id"]);
+        EXPECT_EQ(sorted(onDisk), sorted(saved));
+        // The one that wrote last holds the whole list; the other saw it up to its own write.
+        const auto& last = ids(a.history).size() > ids(b.history).size() ? a.history : b.history;
+        EXPECT_EQ(ids(last), onDisk);
+        saved = onDisk;
     }
     // A deletes one of B's reports: B's later save keeps that deletion and every other report.
     const auto bsEntry = b.history[2];
@@ -366,6 +418,17 @@ TEST_F(AppControllerTest, TwoControllersOnOneFolderKeepEverySavedReport) {
     for (const auto& entry : storedHistory()) onDisk.push_back(entry["id"]);
     EXPECT_EQ(onDisk, saved);
     settle();
+}
+
+// Closing the window right after typing, before the pause that writes the draft is over,
+// keeps what was typed.
+TEST_F(AppControllerTest, AnEditWaitingForItsDraftWriteIsWrittenWhenTheControllerGoes) {
+    auto& c = start();
+    c.report.employee = "Typed just before closing";
+    c.scheduleSave();
+    controller.reset();
+    EXPECT_EQ(Json::parse(fileText(folder / "draft.json").value_or("{}")).value("employee", ""),
+              "Typed just before closing");
 }
 
 TEST_F(AppControllerTest, TenEditsAHundredMillisecondsApartWriteOneDraft) {
@@ -482,12 +545,16 @@ TEST_F(AppControllerTest, SavingOpeningAndDeletingKeepOneEntryPerReport) {
     EXPECT_NE(c.history[0].id, first);
 }
 
-TEST_F(AppControllerTest, FailedWritesAreReportedAndTheHistoryStaysInMemory) {
+// A write that fails says so, and the saved reports listed stay the ones on the device.
+TEST_F(AppControllerTest, FailedWritesAreReportedAndTheListStaysAsOnTheDevice) {
     auto& c = start();
     std::filesystem::create_directories(folder / "draft.json.tmp");
     c.scheduleSave();
+    EXPECT_EQ(c.saving, Saving::Pending);
     settle(450);
     EXPECT_EQ(c.statusText, "Could not save on this device");
+    EXPECT_EQ(c.saving, Saving::Failed);
+    EXPECT_EQ(c.lastSavedAt, std::nullopt);
 
     std::filesystem::create_directories(folder / "history.json.tmp");
     c.statusText = "before";
@@ -495,13 +562,141 @@ TEST_F(AppControllerTest, FailedWritesAreReportedAndTheHistoryStaysInMemory) {
     EXPECT_EQ(c.statusText, "before");
     EXPECT_FALSE(QCoro::waitFor(c.saveToHistory()));
     EXPECT_EQ(c.statusText, "Could not save on this device.");
-    EXPECT_EQ(c.history.size(), 1u);
+    EXPECT_EQ(c.saving, Saving::Failed);
+    EXPECT_TRUE(c.history.empty());
     EXPECT_FALSE(std::filesystem::exists(folder / "history.json"));
 
-    // Deleting still removes the entry from the list; the failure is not shown.
-    QCoro::waitFor(c.deleteSaved(c.history[0]));
-    EXPECT_TRUE(c.history.empty());
-    EXPECT_EQ(c.statusText, "Saved report deleted.");
+    std::filesystem::remove_all(folder / "draft.json.tmp");
+    std::filesystem::remove_all(folder / "history.json.tmp");
+    const auto before = std::chrono::system_clock::now();
+    EXPECT_TRUE(QCoro::waitFor(c.saveToHistory()));
+    EXPECT_EQ(c.saving, Saving::Saved);
+    ASSERT_TRUE(c.lastSavedAt);
+    EXPECT_GE(*c.lastSavedAt, before);
+}
+
+// With the history's lock held by another program, or with something other than a file where
+// the lock belongs, a save or a deletion fails and says so; the list, the open report's id and
+// the offers stay as they are on the device. A lock that is not a file gets its own message,
+// since waiting will not help.
+TEST_F(AppControllerTest, AHistoryThatCannotBeChangedKeepsTheListAsItIs) {
+    const auto lockFile = folder / "history.lock";
+    using Blocker = std::function<std::unique_ptr<test::HeldLock>()>;
+    const struct {
+        const char* lock;
+        Blocker block;
+        bool saving;  // or deleting
+        const char* notice;
+    } cases[] = {
+        {"held by another program", [&] { return std::make_unique<test::HeldLock>(lockFile); }, false,
+         AppController<Report>::DeleteFailed},
+        {"a folder", [&] {
+             std::filesystem::remove(lockFile);
+             std::filesystem::create_directories(lockFile / "inside");
+             return nullptr;
+         }, true, AppController<Report>::HistoryLockNotAFile},
+        {"a pipe", [&] {
+             std::filesystem::remove(lockFile);
+             ::mkfifo(lockFile.c_str(), 0600);
+             return nullptr;
+         }, false, AppController<Report>::HistoryLockNotAFile},
+        {"a link", [&] {
+             std::filesystem::remove(lockFile);
+             std::filesystem::create_symlink(root / "elsewhere.lock", lockFile);
+             return nullptr;
+         }, true, AppController<Report>::HistoryLockNotAFile},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(std::string(each.lock) + (each.saving ? ", saving" : ", deleting"));
+        clearFolder();
+        auto& c = start();
+        c.report.employee = "Sana";
+        ASSERT_TRUE(QCoro::waitFor(c.saveToHistory()));
+        const auto savedId = c.currentId;
+        c.report.employee = "Sana Qureshi";
+        const auto onDisk = fileText(folder / "history.json");
+        const auto held = each.block();
+        if (each.saving)
+            EXPECT_FALSE(QCoro::waitFor(c.saveToHistory()));
+        else
+            QCoro::waitFor(c.deleteSaved(c.history.at(0)));
+        EXPECT_EQ(c.statusText, each.notice);
+        EXPECT_EQ(historyText(c.history), *onDisk);
+        EXPECT_EQ(fileText(folder / "history.json"), onDisk);
+        EXPECT_EQ(c.currentId, savedId);
+        EXPECT_FALSE(c.undoOffer());
+        settle();
+        EXPECT_EQ(fileText(folder / "current.json"), savedId);
+    }
+}
+
+// A stored file that had to be set aside and could not be (the disk was full) is said to be
+// kept as it is, and is set aside before the next write of its key rather than written over.
+TEST_F(AppControllerTest, AFileThatCannotBeSetAsideIsCopiedBeforeItIsWrittenOver) {
+    auto overLimit = reportObject("EXP-0009");
+    for (int i = 0; i < 230; ++i) overLimit["items"].push_back(toJson(makeExpense("2026-11-05", "USD")));
+    const struct {
+        const char* key;
+        std::string text;
+        const char* aside;
+    } cases[] = {
+        {"draft.json", overLimit.dump(), "draft-over-limit-"},
+        {"history.json", Json::array({Json{{"id", "report-1"}, {"data", overLimit}}}).dump(), "history-over-limit-"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.key);
+        clearFolder();
+        putFile(folder / each.key, each.text);
+        {
+            const FileSizeLimit full(4096);
+            start();
+        }
+        auto& c = *controller;
+        EXPECT_EQ(c.statusText, "A stored file could not be set aside on this device. It is kept as it is and "
+                                "not written over until it can be.");
+        EXPECT_TRUE(test::filesStartingWith(folder, each.aside).empty());
+        EXPECT_EQ(fileText(folder / each.key), each.text);
+
+        c.report.employee = "Sana";
+        ASSERT_TRUE(QCoro::waitFor(c.saveToHistory()));
+        EXPECT_EQ(test::filesStartingWith(folder, each.aside), test::Texts{each.text});
+        EXPECT_NE(fileText(folder / each.key), each.text);
+        settle();
+    }
+}
+
+// Copies set aside are trimmed by when they were written on this device, never by their names:
+// names made while the clock was once ahead, or in a zone later than this one, sort after the
+// copy just made, and that copy is still kept.
+TEST_F(AppControllerTest, TrimmingSetAsideCopiesNeverRemovesTheOneJustMade) {
+    using namespace std::chrono;
+    const auto now = std::filesystem::file_time_type::clock::now();
+    // Each case's copies are named as if in 2099: after any name made today.
+    const struct {
+        const char* when;
+        std::filesystem::file_time_type::duration writtenFromNow;
+    } cases[] = {
+        {"the clock was once ahead", hours(24 * 365)},
+        {"a later time zone", -hours(1)},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.when);
+        clearFolder();
+        for (std::size_t i = 0; i < DocumentStore::MaxSetAside; ++i) {
+            char name[80];
+            std::snprintf(name, sizeof name, "history-unreadable-2099-01-01-00-00-%02d-000.json", int(i));
+            putFile(folder / name, "old " + std::to_string(i));
+            std::filesystem::last_write_time(folder / name, now + each.writtenFromNow + seconds(i));
+        }
+        putFile(folder / "history.json", "{}");
+        start();
+        const auto kept = test::filesStartingWith(folder, "history-unreadable-");
+        EXPECT_EQ(kept.size(), DocumentStore::MaxSetAside);
+        EXPECT_EQ(std::count(kept.begin(), kept.end(), "{}"), 1);
+        EXPECT_EQ(std::count(kept.begin(), kept.end(), "old 0"), 0);  // the one written first
+        EXPECT_EQ(std::count(kept.begin(), kept.end(), "old 1"), 1);
+        settle();
+    }
 }
 
 // The id may be passed straight from the list: the line goes, and its picture only.
@@ -573,6 +768,99 @@ TEST_F(AppControllerTest, PreviewIsNoneWhenRenderingFailsAndFontsLoadOnce) {
     // The reference is kept: a second load reads nothing again.
     const auto* regular = c.fonts->regular.constData();
     EXPECT_EQ(QCoro::waitFor(c.loadFonts()).regular.constData(), regular);
+}
+
+// Each awaited step is held at the history's lock while the person acts, then let go. Whatever
+// came in between, the report on screen is the one the person left there, the draft, the current
+// id and the saved reports on the device are what the window holds, and the step did its part.
+TEST_F(AppControllerTest, EachActionWhileEachStepIsInFlightKeepsTheWindowAndTheDeviceTogether) {
+    using Controller = AppController<Report>;
+    struct Step {
+        const char* name;
+        std::function<void(Controller&)> prepare;
+        std::function<QCoro::Task<void>(Controller&)> start;
+        // What the step leaves on the device, given the open report's id and the report when it
+        // started; `ids` are the saved reports on disk.
+        std::function<void(const std::vector<std::string>& ids, const std::string& openId, const Report& before)> did;
+    };
+    const auto has = [](const std::vector<std::string>& ids, const std::string& id) {
+        return std::find(ids.begin(), ids.end(), id) != ids.end();
+    };
+    const Step steps[] = {
+        {"save", [](Controller&) {}, [](Controller& c) { return ended(c.saveToHistory()); },
+         [&](const auto&, const std::string& openId, const Report& before) {
+             for (const auto& entry : storedHistory())
+                 if (entry["id"] == openId) {
+                     EXPECT_EQ(entry["data"], toJson(before));
+                 }
+         }},
+        {"an export's history write", [](Controller&) {}, [](Controller& c) { return ended(c.saveToHistory(true)); },
+         [&](const auto&, const std::string& openId, const Report& before) {
+             for (const auto& entry : storedHistory())
+                 if (entry["id"] == openId) {
+                     EXPECT_EQ(entry["data"], toJson(before));
+                 }
+         }},
+        {"delete another report", [](Controller&) {}, [](Controller& c) { return c.deleteSaved(c.history.at(1)); },
+         [&](const auto& ids, const std::string&, const Report&) { EXPECT_EQ(ids.size(), 1u); }},
+        {"delete the open report", [](Controller&) {}, [](Controller& c) { return c.deleteSaved(c.history.at(0)); },
+         [&](const auto& ids, const std::string& openId, const Report&) { EXPECT_FALSE(has(ids, openId)); }},
+        {"undo a deletion",
+         [](Controller& c) {
+             QCoro::waitFor(c.deleteSaved(c.history.at(1)));
+             ASSERT_TRUE(c.undoOffer());
+         },
+         [](Controller& c) { return ended(c.undoLast()); },
+         // Every action below changes the report: the undo is overtaken and stays undone.
+         [&](const auto& ids, const std::string&, const Report&) { EXPECT_EQ(ids.size(), 1u); }},
+    };
+    const std::pair<const char*, std::function<void(Controller&)>> actions[] = {
+        {"typing", [](Controller& c) {
+             c.report.notes = "typed meanwhile";
+             c.scheduleSave();
+         }},
+        {"New", [](Controller& c) { c.newReport(); }},
+        {"Sample", [](Controller& c) { c.loadSample(); }},
+        {"Open", [](Controller& c) { c.openSaved(c.history.back()); }},
+        {"Duplicate", [](Controller& c) { c.duplicateSaved(c.history.back()); }},
+    };
+    for (const auto& step : steps) {
+        for (const auto& [action, act] : actions) {
+            SCOPED_TRACE(std::string(action) + " while " + step.name);
+            clearFolder();
+            auto& c = start();
+            c.report.employee = "Ana Silva";
+            ASSERT_TRUE(QCoro::waitFor(c.saveToHistory()));
+            c.newReport();
+            c.report.employee = "Bo Berg";
+            ASSERT_TRUE(QCoro::waitFor(c.saveToHistory()));
+            c.report.purpose = "Not saved yet";
+            QCoro::waitFor(c.saveDraft());
+            step.prepare(c);
+            const std::string openId = c.currentId.value_or("");
+            const Report before = c.report;
+
+            test::HeldLock lock(folder / "history.lock");
+            auto running = step.start(c);
+            act(c);
+            const Report shown = c.report;
+            lock.release();
+            QCoro::waitFor(std::move(running));
+            QCoro::waitFor(c.saveDraft());
+            settle();
+
+            EXPECT_EQ(c.report, shown);
+            EXPECT_EQ(fileText(folder / "draft.json"), writeJsonText(toJson(c.report)));
+            EXPECT_EQ(fileText(folder / "current.json"), c.currentId);
+            std::vector<std::string> onDisk;
+            for (const auto& entry : storedHistory()) onDisk.push_back(entry["id"]);
+            EXPECT_EQ(idsOf(c.history), onDisk);
+            if (c.currentId) {
+                EXPECT_TRUE(has(onDisk, *c.currentId)) << *c.currentId;
+            }
+            step.did(onDisk, openId, before);
+        }
+    }
 }
 
 TEST(SavedAt, FormatsMillisecondsAndMicrosecondsOnlyWhenPresent) {

@@ -5,7 +5,6 @@
 #include <functional>
 #include <map>
 
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -44,6 +43,13 @@ protected:
 
     void SetUp() override { setAssetRoot(CW_TEST_ASSET_DIR); }
 
+    // An empty store folder for the next case; the last case's controller goes first, since a
+    // controller going writes its pending draft.
+    void clearFolder() {
+        controller.reset();
+        std::filesystem::remove_all(folder);
+    }
+
     static ProductSettings<Report> settings() {
         auto product = reportSettings();
         product.renderDocument = [](const Report& report, const ReportFonts&, const ReceiptPictures&) {
@@ -68,7 +74,7 @@ protected:
     // Two saved reports, the second one open with unsaved changes, pictures, a logo and a scroll
     // position; the draft is on disk.
     Controller& startWithWork() {
-        std::filesystem::remove_all(folder);
+        clearFolder();
         controller = std::make_unique<Controller>(settings(), root);
         auto& c = *controller;
         QCoro::waitFor(c.restore());
@@ -207,7 +213,7 @@ TEST_F(UndoTest, AnotherChangeEndsTheChance) {
 TEST_F(UndoTest, StartUpEndsTheChanceOnlyWhenItReplacesTheReport) {
     for (const bool draftStored : {false, true}) {
         SCOPED_TRACE(draftStored ? "a draft is stored" : "nothing is stored");
-        std::filesystem::remove_all(folder);
+        clearFolder();
         if (draftStored) test::putFile(folder / "draft.json", writeJsonText(toJson(reportOf("EXP-0009", "Stored", 0))));
         controller = std::make_unique<Controller>(settings(), root);
         auto& c = *controller;
@@ -222,17 +228,14 @@ TEST_F(UndoTest, StartUpEndsTheChanceOnlyWhenItReplacesTheReport) {
 
 TEST_F(UndoTest, TheChanceEndsAfterItsTime) {
     auto& c = startWithWork();
-    int told = 0;
-    c.addListener([&] { ++told; });
-    QElapsedTimer since;
-    since.start();
+    auto now = std::chrono::steady_clock::now();
+    c.clock = [&now] { return now; };
     c.removeLogo();
     settle(Controller::DraftDelayMs + 100);
-    ASSERT_TRUE(c.undoOffer());
-    told = 0;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !c.undoOffer(); }, Controller::UndoForMs + 2000));
-    EXPECT_GE(since.elapsed(), Controller::UndoForMs);  // never before its time
-    EXPECT_GT(told, 0);  // the screens learn that the offer is gone
+    now += std::chrono::milliseconds(Controller::UndoForMs - 1);
+    ASSERT_TRUE(c.undoOffer());  // never before its time
+    now += std::chrono::milliseconds(1);
+    EXPECT_FALSE(c.undoOffer());
     EXPECT_FALSE(QCoro::waitFor(c.undoLast()));
     EXPECT_TRUE(c.report.logo.empty());
 }
@@ -241,9 +244,11 @@ TEST_F(UndoTest, TheChanceEndsAfterItsTime) {
 // once the store works again the same undo goes through.
 TEST_F(UndoTest, AnUndoTheStoreCannotWriteChangesNothing) {
     const auto aside = root / "aside";
+    auto now = std::chrono::steady_clock::now();
     for (const auto& action : actions()) {
         SCOPED_TRACE(action.name);
         auto& c = startWithWork();
+        c.clock = [&now] { return now; };
         const Kept before = kept();
         act(c, action, before);
         settle(Controller::DraftDelayMs + 100);
@@ -251,10 +256,15 @@ TEST_F(UndoTest, AnUndoTheStoreCannotWriteChangesNothing) {
         std::filesystem::rename(folder, aside);
         test::putFile(folder, "a file where the store folder belongs");
 
+        const auto offered = c.undoOffer();
         EXPECT_FALSE(QCoro::waitFor(c.undoLast()));
         EXPECT_EQ(c.statusText, Controller::UndoFailed);
         expectSame(kept(aside), after);
-        EXPECT_TRUE(c.undoOffer());
+        // Offered again as a new notice, and kept past its time until it goes through.
+        now += std::chrono::milliseconds(Controller::UndoForMs);
+        ASSERT_TRUE(c.undoOffer());
+        EXPECT_EQ(c.undoOffer()->notice, Controller::UndoFailed);
+        EXPECT_NE(c.undoOffer()->number, offered->number);
 
         std::filesystem::remove(folder);
         std::filesystem::rename(aside, folder);
@@ -278,6 +288,31 @@ TEST_F(UndoTest, AnUndoTheStoreCannotWriteChangesNothing) {
     EXPECT_EQ(fileText(folder / "current.json"), after.files.at("current.json"));
     EXPECT_EQ(historyText(c.history), after.history);
     EXPECT_EQ(c.report, after.report);
+    settle();
+}
+
+// A deletion taken back puts the saved report back only where no newer save of it was made
+// meanwhile (by another window here): the newer one stays.
+TEST_F(UndoTest, UndoingADeletionNeverReplacesANewerSave) {
+    auto& a = startWithWork();
+    Controller b(settings(), root);
+    QCoro::waitFor(b.restore());
+    b.openSaved(b.history.at(1));
+    const std::string id = *b.currentId;
+    QCoro::waitFor(a.deleteSaved(a.history.at(1)));
+    ASSERT_TRUE(a.undoOffer());
+    b.report.purpose = "Saved again elsewhere";
+    ASSERT_TRUE(QCoro::waitFor(b.saveToHistory()));
+
+    EXPECT_TRUE(QCoro::waitFor(a.undoLast()));
+    const auto stored = readHistory(fileText(folder / "history.json").value_or("[]"), settings());
+    ASSERT_EQ(std::count_if(stored.begin(), stored.end(), [&](const auto& entry) { return entry.id == id; }), 1);
+    for (const auto& entry : stored)
+        if (entry.id == id) {
+            EXPECT_EQ(entry.data.purpose, "Saved again elsewhere");
+        }
+    EXPECT_EQ(historyText(a.history), historyText(stored));
+    QCoro::waitFor(b.store.directory());
     settle();
 }
 

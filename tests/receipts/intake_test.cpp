@@ -647,6 +647,38 @@ BatchRead readBatch(const std::vector<ReceiptFile>& files) {
     return read;
 }
 
+QCoro::Task<std::string> batchFailure(std::vector<ReceiptFile> files, ReceiptBatchTarget target) {
+    try {
+        auto reading = readReceiptBatch(std::move(files), "EUR", std::move(target));
+        co_await std::move(reading);
+    } catch (const std::exception& error) {
+        co_return error.what();
+    }
+    co_return "";
+}
+
+// A target that fails on the first line, while a slow file is read ahead: the batch passes the
+// failure on once that file's reading has ended, which then finds nothing of the batch to touch
+// (the sanitizer build catches any touch of its freed state).
+TEST(ReceiptBatch, ATargetThatFailsEndsTheBatchAfterTheFilesReadAhead) {
+    ASSERT_GE(ReaderPool::shared().readers(), 2);
+    const std::vector<ReceiptFile> files = {{"first.png", bakeryPng()},
+                                            {"dense.jpg", encoded(test::denseWords(), "jpeg", 50)},
+                                            {"third.png", bakeryPng()}};
+    int problems = 0;
+    const ReceiptBatchTarget target{
+        [] { return std::size_t(MaxExpenses); },
+        [](ReceiptLine) { throw std::runtime_error("the report is gone"); },
+        [&problems](std::string) { ++problems; },
+        [](const std::string&) {},
+        {},
+    };
+    EXPECT_EQ(QCoro::waitFor(batchFailure(files, target)), "the report is gone");
+    EXPECT_EQ(problems, 0);
+    // The readers are free again: a batch after it reads as usual.
+    EXPECT_EQ(readBatch({files[0]}).lines.size(), 1u);
+}
+
 // The workers stay up between batches and read the next one as they read the first; a worker
 // killed while it waits is replaced for the next file, which reads as it would have.
 TEST(ReaderWorkers, ServeBatchAfterBatchAndAreReplacedOnceKilled) {

@@ -148,7 +148,7 @@ TEST_F(UndoNoticeTest, CtrlZUndoesOutsideTextFields) {
 }
 
 // "Delete" in the open sheet: the Undo button lies above the sheet and brings the entry back; an
-// undo the store cannot write says so.
+// undo the store cannot write says so and stays on offer.
 TEST_F(UndoNoticeTest, DeletingInTheSheetCanBeUndoneAndAFailedUndoSaysSo) {
     controller.loadSample();
     ASSERT_TRUE(QCoro::waitFor(controller.saveToHistory()));
@@ -173,8 +173,12 @@ TEST_F(UndoNoticeTest, DeletingInTheSheetCanBeUndoneAndAFailedUndoSaysSo) {
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return notices().text() == "Could not undo: this device could not save. Nothing was changed."; }, 3000));
     EXPECT_TRUE(controller.history.empty());
+    // The notice offers it again: once the device can save, the same button takes it back.
+    ASSERT_TRUE(clickable(undoButton()));
     std::filesystem::remove(folder);
     std::filesystem::rename(folder.string() + "-aside", folder);
+    QTest::mouseClick(undoButton(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller.history.size() == 1; }, 3000));
 }
 
 }  // namespace
