@@ -235,15 +235,18 @@ TEST_F(MainWindowTest, SavedReportsOpenDuplicateAndDelete) {
     EXPECT_EQ(window.savedReportsSheet(), nullptr);
     settle();
 
-    // Delete leaves the sheet open and the card goes at once; the last one leaves the empty text.
+    // Delete leaves the sheet open and the card goes once the deletion is on the device; the last
+    // one leaves the empty text.
     named(window, "Saved (Ctrl+O)")->click();
     sheet = window.savedReportsSheet();
     for (int left = 2; left >= 0; --left) {
         auto* first = sheet->findChildren<QFrame*>("card").at(0);
         named<QPushButton>(*first, "Delete")->click();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_EQ(sheet->findChildren<QFrame*>("card").size(), left);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return statusLine() == "Saved report deleted."; }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return sheet->findChildren<QFrame*>("card").size() == left;
+        }, 3000));
+        EXPECT_EQ(statusLine(), "Saved report deleted.");
     }
     EXPECT_EQ(window.savedReportsSheet(), sheet);
     auto* nothing = sheet->findChild<QLabel*>("nothingSaved");
