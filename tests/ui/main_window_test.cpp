@@ -543,6 +543,10 @@ TEST_F(MainWindowTest, TheTopBarShowsTheStateOfSavingAndCtrlSAnswersAnywhere) {
     EXPECT_EQ(colour(), currentThemePalette().danger);
     controller.scheduleSave();  // trying again keeps the failure in sight
     EXPECT_EQ(state->text(), "Could not save on this device");
+    // The state is the controller's own, whatever its status line says.
+    controller.statusText = "Report saved on this device.";
+    controller.notify();
+    EXPECT_EQ(state->text(), "Could not save on this device");
     std::filesystem::remove_all(folder / "draft.json.tmp");
     before = QTime::currentTime();
     settle();
