@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
 
     // Before the window is made, so that a later start costs no more than handing its files over.
     cw::SingleWindow single(QString::fromStdString(cw::storeFolder(ProductSlug).string()));
-    const bool first = single.claim([&window, &plugins](const QStringList& files) {
+    const auto claim = single.claim([&window, &plugins](const QStringList& files) {
         if (window.isVisible()) {
             window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
             window.raise();
@@ -76,9 +76,19 @@ int main(int argc, char** argv) {
         for (const auto& file : files) paths.push_back(file.toStdString());
         if (!paths.empty()) plugins.openFiles(std::move(paths));
     });
-    if (!first) {
+    // Two windows on one folder would overwrite each other's draft: when the lock cannot be had
+    // and the window holding it does not take the files, this start ends instead.
+    if (claim == cw::SingleWindow::Claim::Refused) {
+        std::fprintf(stderr, "larkhaven: %s\n", qPrintable(single.problem()));
+        return 1;
+    }
+    if (claim == cw::SingleWindow::Claim::Held) {
         if (single.handOver(givenFiles)) return 0;
-        std::fprintf(stderr, "larkhaven: the open window did not answer; this one opens beside it\n");
+        std::fprintf(stderr,
+                     "larkhaven: a window is already open on %s but does not answer; its files were not "
+                     "handed over. Close that window, or end it, and start again.\n",
+                     qPrintable(single.folder()));
+        return 1;
     }
     // The icon's eight sizes are read and converted for the window manager when it is set: right
     // after the first frame, before the window turns opaque, rather than ahead of that frame.
