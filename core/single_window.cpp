@@ -186,12 +186,16 @@ void SingleWindow::listen() {
                     if (received->size() > MaxMessageBytes) socket->abort();
                     return;
                 }
-                // Answered straight on the socket: a start that gave up waiting has closed its
-                // end, the answer fails, and its files are not taken behind its back.
-                const bool answered =
-                    ::send(int(socket->socketDescriptor()), &Taken, 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1;
+                // A start that gave up waiting (this window was stopped meanwhile) has closed its
+                // end and told its user so: its files are not taken behind its back.
+                char next = 0;
+                if (::recv(int(socket->socketDescriptor()), &next, 1, MSG_PEEK | MSG_DONTWAIT) == 0) {
+                    socket->abort();
+                    return;
+                }
+                if (receiver_) receiver_(*files);
+                socket->write(&Taken, 1);
                 socket->disconnectFromServer();
-                if (answered && receiver_) receiver_(*files);
             });
         }
     });

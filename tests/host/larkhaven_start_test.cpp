@@ -119,56 +119,6 @@ TEST(LarkhavenStart, EndsWithOneAndTheReasonWhenTheEntryMakesNoView) {
     EXPECT_TRUE(run.errors.contains("larkhaven: the application made no view")) << run.errors.toStdString();
 }
 
-// A later start on the same data folder hands its files to the running window and ends; once
-// that window is killed, its lock and socket no longer keep a new window from starting.
-TEST(LarkhavenStart, ALaterStartHandsItsFilesToTheRunningWindow) {
-    ProbeBundle bundle;
-    QTemporaryDir runtime;  // the user's private runtime folder, where the window's socket lives
-    ASSERT_TRUE(runtime.isValid());
-    const auto dataHome = bundle.folder.filePath("data-home");
-    const auto handedFile = bundle.folder.filePath("handed");
-    const QStringList environment{"XDG_RUNTIME_DIR=" + runtime.path(), "PROBE_HANDED=" + handedFile,
-                                  "PROBE_ARGUMENTS=" + bundle.argumentsFile};
-
-    QProcess first;
-    auto firstEnvironment = QProcessEnvironment::systemEnvironment();
-    firstEnvironment.insert("QT_QPA_PLATFORM", "offscreen");
-    firstEnvironment.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-    firstEnvironment.insert("XDG_DATA_HOME", dataHome);
-    for (const auto& addition : environment) firstEnvironment.insert(addition.section('=', 0, 0), addition.section('=', 1));
-    first.setProcessEnvironment(firstEnvironment);
-    first.setReadChannel(QProcess::StandardError);
-    first.start(bundle.program, {});
-    QByteArray firstErrors;
-    while (!firstErrors.contains("probe: entry ran") && first.waitForReadyRead(20000)) firstErrors += first.readAllStandardError();
-    ASSERT_TRUE(firstErrors.contains("probe: entry ran")) << firstErrors.toStdString();
-
-    QTemporaryDir workingFolder;
-    const auto later = start(bundle.program, workingFolder.path(), dataHome, {"taxi.jpg", "", "/receipts/hotel.pdf"},
-                             environment);
-    EXPECT_EQ(later.exitCode, 0) << later.errors.toStdString();
-    EXPECT_FALSE(later.errors.contains("probe: entry ran")) << "the later start made a window of its own";
-    const QList<QByteArray> expected{QDir(workingFolder.path()).filePath("taxi.jpg").toUtf8(), "/receipts/hotel.pdf"};
-    QList<QByteArray> handed;
-    for (int wait = 0; wait < 100 && handed != expected; ++wait) {
-        first.waitForFinished(50);
-        QFile in(handedFile);
-        handed.clear();
-        if (in.open(QIODevice::ReadOnly))
-            for (const auto& line : in.readAll().split('\n'))
-                if (!line.isEmpty()) handed.push_back(QByteArray::fromHex(line));
-    }
-    EXPECT_EQ(handed, expected);
-    EXPECT_EQ(first.state(), QProcess::Running);
-
-    first.kill();  // no chance to put its lock and socket away
-    first.waitForFinished();
-    const auto next = start(bundle.program, QDir::tempPath(), dataHome, {}, environment);
-    EXPECT_EQ(next.exitCode, 0) << next.errors.toStdString();
-    EXPECT_TRUE(next.errors.contains("probe: entry ran")) << next.errors.toStdString();
-    EXPECT_FALSE(next.errors.contains("larkhaven:")) << next.errors.toStdString();
-}
-
 // A window of the probe bundle left running on a data folder, with its own runtime folder.
 struct OpenWindow {
     const ProbeBundle& bundle;
@@ -190,7 +140,7 @@ struct OpenWindow {
         process.setReadChannel(QProcess::StandardError);
     }
     ~OpenWindow() {
-        ::kill(pid_t(process.processId()), SIGCONT);
+        if (process.processId() > 0) ::kill(pid_t(process.processId()), SIGCONT);
         process.kill();
         process.waitForFinished();
     }
@@ -210,6 +160,34 @@ struct OpenWindow {
         return files;
     }
 };
+
+// A later start on the same data folder hands its files to the running window and ends; once
+// that window is killed, its lock and socket no longer keep a new window from starting.
+TEST(LarkhavenStart, ALaterStartHandsItsFilesToTheRunningWindow) {
+    ProbeBundle bundle;
+    QTemporaryDir runtime;  // the user's private runtime folder, where the window's socket lives
+    ASSERT_TRUE(runtime.isValid());
+    OpenWindow first(bundle, bundle.folder.filePath("data-home"), runtime.path());
+    ASSERT_TRUE(first.open());
+    const auto& dataHome = first.dataHome;
+    const auto& environment = first.environment;
+
+    QTemporaryDir workingFolder;
+    const auto later = start(bundle.program, workingFolder.path(), dataHome, {"taxi.jpg", "", "/receipts/hotel.pdf"},
+                             environment);
+    EXPECT_EQ(later.exitCode, 0) << later.errors.toStdString();
+    EXPECT_FALSE(later.errors.contains("probe: entry ran")) << "the later start made a window of its own";
+    const QList<QByteArray> expected{QDir(workingFolder.path()).filePath("taxi.jpg").toUtf8(), "/receipts/hotel.pdf"};
+    EXPECT_EQ(first.handed(), expected);
+    EXPECT_EQ(first.process.state(), QProcess::Running);
+
+    first.process.kill();  // no chance to put its lock and socket away
+    first.process.waitForFinished();
+    const auto next = start(bundle.program, QDir::tempPath(), dataHome, {}, environment);
+    EXPECT_EQ(next.exitCode, 0) << next.errors.toStdString();
+    EXPECT_TRUE(next.errors.contains("probe: entry ran")) << next.errors.toStdString();
+    EXPECT_FALSE(next.errors.contains("larkhaven:")) << next.errors.toStdString();
+}
 
 // Whatever the lock file says when a window starts (nothing, as a full disk leaves it, garbage,
 // another host's name), the window takes it over, and a later start finds that window and hands
