@@ -1,6 +1,9 @@
 #include "single_window.h"
 
 #include "app_log.h"
+#include "languages.h"
+#include "string_table.h"
+#include "text_key.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -11,9 +14,11 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLocale>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
@@ -34,6 +39,16 @@ constexpr int MessageWaitMs = 5'000;
 constexpr int ConnectRetryMs = 50;
 // The window's answer once it has taken the files.
 constexpr char Taken = '+';
+
+// The file in the data folder whose lock the window holds.
+constexpr auto LockFileName = "window.lock";
+
+// Why a start ends without a window, for the person.
+constexpr const char* LockFileUnusable =
+    textKey("The lock file {file} cannot be used, so no window can make sure it is the only one working on "
+            "{folder}. Check the file and its folder, then start again.");
+constexpr const char* WindowDoesNotAnswer =
+    textKey("A window is already open on {folder} but does not answer. Close it, or end it, and start again.");
 
 QString errorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
@@ -129,7 +144,7 @@ SingleWindow::~SingleWindow() {
 }
 
 SingleWindow::Claim SingleWindow::claim(std::function<void(QStringList)> receiver) {
-    const auto lockFile = QDir(folder_).filePath(QStringLiteral("window.lock"));
+    const auto lockFile = QDir(folder_).filePath(QString::fromLatin1(LockFileName));
     const auto keeps = QStringLiteral("; it keeps a second window from working on %1").arg(folder_);
     const int fd = openLockFile(QFile::encodeName(lockFile));
     if (fd < 0) {
@@ -199,6 +214,16 @@ void SingleWindow::listen() {
             });
         }
     });
+}
+
+QString SingleWindow::messageFor(Claim claim) const {
+    // The person's chosen language is only known once the application has started.
+    const auto table = loadStringTable(systemLanguage(QLocale::system().uiLanguages()));
+    if (claim == Claim::Refused)
+        return translate(table, QString::fromUtf8(LockFileUnusable),
+                         {{QStringLiteral("file"), QDir(folder_).filePath(QString::fromLatin1(LockFileName))},
+                          {QStringLiteral("folder"), folder_}});
+    return translate(table, QString::fromUtf8(WindowDoesNotAnswer), {{QStringLiteral("folder"), folder_}});
 }
 
 bool SingleWindow::handOver(const QStringList& files, int waitMs) const {

@@ -47,6 +47,9 @@ public:
     QString folder() const { return folder_; }
     // Why claim() refused, in a sentence naming the folder.
     QString problem() const { return problem_; }
+    // For the person, in the system's language: why this start ends without a window, after
+    // claim() refused or handOver() failed.
+    QString messageFor(Claim claim) const;
 
 private:
     void listen();

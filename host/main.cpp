@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QIcon>
+#include <QMessageBox>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
@@ -41,6 +43,19 @@ QIcon applicationIcon() {
     QIcon icon;
     for (int size : {16, 24, 32, 48, 64, 128, 256, 512}) icon.addFile(QStringLiteral(":/icons/%1.png").arg(size));
     return icon;
+}
+
+bool exitsAfterFirstFrame() { return qEnvironmentVariableIsSet("LARKHAVEN_EXIT_AFTER_FIRST_FRAME"); }
+
+// Shows why the program ends without its window, and ends with 1 once the person closed it.
+int endWithMessage(QApplication& application, const QString& text) {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Larkhaven"), text, QMessageBox::Ok);
+    box.setAccessibleName(text);
+    QObject::connect(&box, &QMessageBox::finished, &application, &QCoreApplication::quit);
+    box.show();
+    if (exitsAfterFirstFrame()) QTimer::singleShot(0, &application, &QCoreApplication::quit);
+    application.exec();
+    return 1;
 }
 
 }  // namespace
@@ -77,18 +92,15 @@ int main(int argc, char** argv) {
         if (!paths.empty()) plugins.openFiles(std::move(paths));
     });
     // Two windows on one folder would overwrite each other's draft: when the lock cannot be had
-    // and the window holding it does not take the files, this start ends instead.
-    if (claim == cw::SingleWindow::Claim::Refused) {
-        std::fprintf(stderr, "larkhaven: %s\n", qPrintable(single.problem()));
-        return 1;
-    }
-    if (claim == cw::SingleWindow::Claim::Held) {
-        if (single.handOver(givenFiles)) return 0;
-        std::fprintf(stderr,
-                     "larkhaven: a window is already open on %s but does not answer; its files were not "
-                     "handed over. Close that window, or end it, and start again.\n",
-                     qPrintable(single.folder()));
-        return 1;
+    // and the window holding it does not take the files, this start says so and ends instead.
+    if (claim == cw::SingleWindow::Claim::Held && single.handOver(givenFiles)) return 0;
+    if (claim != cw::SingleWindow::Claim::First) {
+        if (claim == cw::SingleWindow::Claim::Refused)
+            std::fprintf(stderr, "larkhaven: %s\n", qPrintable(single.problem()));
+        else
+            std::fprintf(stderr, "larkhaven: a window is already open on %s but does not answer\n",
+                         qPrintable(single.folder()));
+        return endWithMessage(application, single.messageFor(claim));
     }
     // The icon's eight sizes are read and converted for the window manager when it is set: right
     // after the first frame, before the window turns opaque, rather than ahead of that frame.
@@ -97,7 +109,7 @@ int main(int argc, char** argv) {
     cw::followColourScheme(window);
     // Only the start-up tests and benchmark set this: quit as soon as the first frame is drawn,
     // saying when on the monotonic clock, which the benchmark compares with its own start time.
-    if (qEnvironmentVariableIsSet("LARKHAVEN_EXIT_AFTER_FIRST_FRAME"))
+    if (exitsAfterFirstFrame())
         window.afterFirstFrame([] {
             const auto now = std::chrono::steady_clock::now().time_since_epoch();
             std::printf("first frame %lld\n", static_cast<long long>(std::chrono::nanoseconds(now).count()));
