@@ -219,11 +219,15 @@ void SingleWindow::listen() {
 QString SingleWindow::messageFor(Claim claim) const {
     // The person's chosen language is only known once the application has started.
     const auto table = loadStringTable(systemLanguage(QLocale::system().uiLanguages()));
+    // A path reads left to right also inside a right-to-left sentence.
+    const auto isolated = [](const QString& path) { return QChar(0x2068) + path + QChar(0x2069); };
+    const TranslateParams folder{{QStringLiteral("folder"), isolated(folder_)}};
     if (claim == Claim::Refused)
         return translate(table, QString::fromUtf8(LockFileUnusable),
-                         {{QStringLiteral("file"), QDir(folder_).filePath(QString::fromLatin1(LockFileName))},
-                          {QStringLiteral("folder"), folder_}});
-    return translate(table, QString::fromUtf8(WindowDoesNotAnswer), {{QStringLiteral("folder"), folder_}});
+                         TranslateParams{{QStringLiteral("file"),
+                                          isolated(QDir(folder_).filePath(QString::fromLatin1(LockFileName)))}} +
+                             folder);
+    return translate(table, QString::fromUtf8(WindowDoesNotAnswer), folder);
 }
 
 bool SingleWindow::handOver(const QStringList& files, int waitMs) const {

@@ -51,6 +51,7 @@ bool exitsAfterFirstFrame() { return qEnvironmentVariableIsSet("LARKHAVEN_EXIT_A
 int endWithMessage(QApplication& application, const QString& text) {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Larkhaven"), text, QMessageBox::Ok);
     box.setAccessibleName(text);
+    box.setLayoutDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     QObject::connect(&box, &QMessageBox::finished, &application, &QCoreApplication::quit);
     box.show();
     if (exitsAfterFirstFrame()) QTimer::singleShot(0, &application, &QCoreApplication::quit);
