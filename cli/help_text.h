@@ -70,15 +70,16 @@ inline constexpr std::array HelpExitStatus = {
     HelpEntry{"0", "Success."},
     HelpEntry{"1", "The report check found a problem (check, csv, pdf), a file gave a problem (read), or a "
                    "picture was refused (logo)."},
-    HelpEntry{"2", "A wrong command line, or bad input: a file that cannot be read or is not a report, a "
-                   "value that is not a number."},
+    HelpEntry{"2", "A wrong command line, bad input (a file that cannot be read or is not a report, a "
+                   "report of more than 200 expenses, a value that is not a number), or output that "
+                   "cannot be written."},
 };
 
 inline constexpr std::array HelpOptions = {
     HelpEntry{"-h, --help", "Prints this help and exits 0."},
     HelpEntry{"-o FILE", "(csv, pdf, logo) Writes to FILE; - writes to standard output. A regular file is "
                          "replaced whole, through a temporary file beside it; anything else, such as a "
-                         "device, is written in place."},
+                         "device, is written in place, and a pipe only while a program reads it."},
     HelpEntry{"--pictures DIR", "(pdf) The folder the receipt pictures are taken from; (read) the folder "
                                 "they are written to."},
     HelpEntry{"--no-check", "(pdf) Writes the PDF report even when the check finds a problem."},

@@ -1,8 +1,10 @@
 // claimwright: the report model, the receipt reader and the report outputs for scripts.
 #include <QtGlobal>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <map>
 #include <span>
@@ -35,9 +37,10 @@ int printUsage() {
 }
 
 // An interrupted command leaves no temporary output file behind; the signal then ends the
-// process as it would have.
+// process as it would have. A signal the parent had ignored (nohup, a script's `cmd &`) stays
+// ignored.
 void endOnSignal(int signal) {
-    cw::removePendingTemporaryFile();
+    cw::removePendingTemporaryFiles();
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
@@ -46,7 +49,11 @@ void handleEndingSignals() {
     struct sigaction action {};
     action.sa_handler = endOnSignal;
     sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction inherited {};
+        if (sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) continue;
+        sigaction(signal, &action, nullptr);
+    }
 }
 
 // The picture libraries' warnings (a damaged colour profile, extra bytes in a JPEG) come through
@@ -110,7 +117,17 @@ int printHelp() {
     help += "\nExit status:\n" + entries(HelpExitStatus) + "\nOptions:\n" + entries(HelpOptions) +
             "\nExamples:\n" + std::string(HelpExamples) + "\n";
     std::fwrite(help.data(), 1, help.size(), stdout);
-    return std::fflush(stdout) == 0 ? ExitOk : ExitUsage;
+    return ExitOk;
+}
+
+// A command that did its work but whose output did not reach standard output (a full disk, a
+// closed pipe) fails: what it printed may be gone without a word.
+int withOutputWritten(std::string_view command, int code) {
+    if (code != ExitOk || (std::fflush(stdout) == 0 && !std::ferror(stdout))) return code;
+    const std::string line = "claimwright" + std::string(command.empty() ? "" : " ") + std::string(command) +
+                             ": standard output: cannot be written (" + std::strerror(errno != 0 ? errno : EIO) + ")\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    return ExitUsage;
 }
 
 }  // namespace
@@ -126,7 +143,7 @@ int main(int argc, char** argv) {
     handleEndingSignals();
     qInstallMessageHandler(dropLibraryMessages);
     if (argc < 2) return printUsage();
-    if (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h") return printHelp();
+    if (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h") return withOutputWritten({}, printHelp());
     const auto found = commands().find(std::string_view(argv[1]));
     if (found == commands().end()) {
         std::fprintf(stderr, "claimwright: unknown command '%s'\n", argv[1]);
@@ -134,7 +151,7 @@ int main(int argc, char** argv) {
     }
     const std::vector<std::string> args(argv + 2, argv + argc);
     try {
-        return found->second.run(args);
+        return withOutputWritten(argv[1], found->second.run(args));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "claimwright %s: %s\n", argv[1], userMessage(error).c_str());
         return ExitUsage;

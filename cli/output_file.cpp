@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "input_file.h"
 #include "replace_file.h"
@@ -15,7 +14,7 @@ namespace {
 
 [[noreturn]] void cannotWrite(const std::string& path, int error) {
     fail(path == "-" ? "standard output" : path,
-         std::string("cannot be written (") + std::strerror(error) + ")");
+         std::string("cannot be written (") + replaceFailure(error) + ")");
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 // the report.
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QCoro/QCoroTask>
 
 #include <algorithm>
@@ -20,8 +19,10 @@
 #include "intake.h"
 #include "output_file.h"
 #include "reader_pool.h"
+#include "replace_file.h"
 #include "report_file.h"
 #include "report_model.h"
+#include "utf16.h"
 #include "vendor_memory_file.h"
 
 namespace cw::cli {
@@ -86,14 +87,16 @@ PickedFile standardInput() {
 
 using Pictures = std::vector<std::pair<std::string, QByteArray>>;
 
-bool writePictures(const Pictures& pictures, const std::string& folder) {
-    const QDir dir(QString::fromStdString(folder));
-    if (!dir.mkpath(QStringLiteral("."))) return false;
+// Each picture as <id>.jpg in the folder, written whole or not at all; the reason of the first
+// that failed, none when all were written.
+std::optional<std::string> writePictures(const Pictures& pictures, const std::string& folder) {
+    if (!QDir(QString::fromStdString(folder)).mkpath(QStringLiteral("."))) return "the folder cannot be made";
     for (const auto& [id, jpeg] : pictures) {
-        QFile out(dir.filePath(QString::fromStdString(id) + QStringLiteral(".jpg")));
-        if (!out.open(QIODevice::WriteOnly) || out.write(jpeg) != jpeg.size()) return false;
+        const std::string path = folder + "/" + id + ".jpg";
+        if (const int error = replaceFile(path, std::string_view(jpeg.constData(), std::size_t(jpeg.size()))))
+            return validUtf8(path) + ": " + replaceFailure(error);
     }
-    return true;
+    return std::nullopt;
 }
 
 // The files named on the command line are read as the dialog's choice would be, with the same
@@ -159,10 +162,12 @@ QCoro::Task<int> readReceipts(ReadArguments arguments, Report report) {
         co_return ExitUsage;
     }
 
-    if (arguments.pictures && !writePictures(pictures, *arguments.pictures)) {
-        std::fprintf(stderr, "The pictures could not be written to %s.\n",
-                     arguments.pictures->c_str());
-        co_return ExitCheckFailed;
+    if (arguments.pictures) {
+        if (const auto problem = writePictures(pictures, *arguments.pictures)) {
+            std::fprintf(stderr, "The pictures could not be written to %s (%s).\n",
+                         validUtf8(*arguments.pictures).c_str(), problem->c_str());
+            co_return ExitCheckFailed;
+        }
     }
     if (endedBy) {
         std::fprintf(stderr, "The batch ended early: %s\n", endedBy->c_str());

@@ -68,6 +68,10 @@ Report readReport(const std::string& path) {
         fail(path, error.what());
     }
     if (!json.is_object()) fail(path, "is not a JSON object");
+    // Every command would go on with the first expenses only: totals short, outputs without lines.
+    if (const std::size_t leftOut = expensesLeftOut(json))
+        fail(path, "has " + std::to_string(MaxExpenses + leftOut) + " expenses; a report holds at most " +
+                       std::to_string(MaxExpenses) + ", so it is left as it is");
     std::optional<Report> report = reportFromJson(json);
     if (!report) fail(path, "has no \"logo\" text, so it is not a report");
     return *std::move(report);

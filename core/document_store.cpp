@@ -22,6 +22,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include "app_log.h"
+#include "replace_file.h"
 #include "store_folder.h"
 #include "utf16.h"
 
@@ -40,16 +41,6 @@ struct Fd {
     }
 };
 
-void writeAll(int fd, const std::string& bytes, const std::filesystem::path& path) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const auto n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) fail("could not write", path, errno);
-        done += static_cast<std::size_t>(n);
-    }
-}
-
 // The rename is only durable once the folder's entry is on the device too. It is called after
 // a rename that succeeded: the file is already replaced, so a folder that cannot be flushed is
 // logged and the write still counts as done.
@@ -61,27 +52,7 @@ void syncFolder(const std::filesystem::path& folder) {
 }
 
 void writeDurably(const std::filesystem::path& file, const std::string& bytes) {
-    auto temporary = file;
-    temporary += ".tmp";
-    {
-        // Made anew: whatever stood under the name (a pipe would block the open) goes first.
-        if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) fail("could not replace", temporary, errno);
-        Fd out{::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644)};
-        if (out.fd < 0) fail("could not create", temporary, errno);
-        try {
-            writeAll(out.fd, bytes, temporary);
-            if (::fsync(out.fd) != 0) fail("could not flush", temporary, errno);
-        } catch (const StoreError&) {
-            ::unlink(temporary.c_str());
-            throw;
-        }
-    }
-    if (::rename(temporary.c_str(), file.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        fail("could not replace", file, error);
-    }
-    syncFolder(file.parent_path());
+    if (const int error = replaceFile(file.string(), bytes, TemporaryName::Fixed)) fail("could not write", file, error);
 }
 
 // Reads a key's file. Anything but a regular file is refused on its status, before it is opened:

@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <variant>
 
@@ -73,7 +72,7 @@ QCoro::Task<> writeChosenFile(std::string path, QByteArray bytes) {
         return replaceFile(path, std::string_view(bytes.constData(), std::size_t(bytes.size())));
     });
     const int error = co_await writing;
-    if (error != 0) throw FileDialogError(std::string(std::strerror(error)) + ".");
+    if (error != 0) throw FileDialogError(replaceFailure(error) + ".");
 }
 
 }  // namespace cw

@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QIcon>
+#include <QMessageBox>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
@@ -43,6 +45,20 @@ QIcon applicationIcon() {
     return icon;
 }
 
+bool exitsAfterFirstFrame() { return qEnvironmentVariableIsSet("LARKHAVEN_EXIT_AFTER_FIRST_FRAME"); }
+
+// Shows why the program ends without its window, and ends with 1 once the person closed it.
+int endWithMessage(QApplication& application, const QString& text) {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Larkhaven"), text, QMessageBox::Ok);
+    box.setAccessibleName(text);
+    box.setLayoutDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    QObject::connect(&box, &QMessageBox::finished, &application, &QCoreApplication::quit);
+    box.show();
+    if (exitsAfterFirstFrame()) QTimer::singleShot(0, &application, &QCoreApplication::quit);
+    application.exec();
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,7 +82,7 @@ int main(int argc, char** argv) {
 
     // Before the window is made, so that a later start costs no more than handing its files over.
     cw::SingleWindow single(QString::fromStdString(cw::storeFolder(ProductSlug).string()));
-    const bool first = single.claim([&window, &plugins](const QStringList& files) {
+    const auto claim = single.claim([&window, &plugins](const QStringList& files) {
         if (window.isVisible()) {
             window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
             window.raise();
@@ -76,9 +92,16 @@ int main(int argc, char** argv) {
         for (const auto& file : files) paths.push_back(file.toStdString());
         if (!paths.empty()) plugins.openFiles(std::move(paths));
     });
-    if (!first) {
-        if (single.handOver(givenFiles)) return 0;
-        std::fprintf(stderr, "larkhaven: the open window did not answer; this one opens beside it\n");
+    // Two windows on one folder would overwrite each other's draft: when the lock cannot be had
+    // and the window holding it does not take the files, this start says so and ends instead.
+    if (claim == cw::SingleWindow::Claim::Held && single.handOver(givenFiles)) return 0;
+    if (claim != cw::SingleWindow::Claim::First) {
+        if (claim == cw::SingleWindow::Claim::Refused)
+            std::fprintf(stderr, "larkhaven: %s\n", qPrintable(single.problem()));
+        else
+            std::fprintf(stderr, "larkhaven: a window is already open on %s but does not answer\n",
+                         qPrintable(single.folder()));
+        return endWithMessage(application, single.messageFor(claim));
     }
     // The icon's eight sizes are read and converted for the window manager when it is set: right
     // after the first frame, before the window turns opaque, rather than ahead of that frame.
@@ -87,7 +110,7 @@ int main(int argc, char** argv) {
     cw::followColourScheme(window);
     // Only the start-up tests and benchmark set this: quit as soon as the first frame is drawn,
     // saying when on the monotonic clock, which the benchmark compares with its own start time.
-    if (qEnvironmentVariableIsSet("LARKHAVEN_EXIT_AFTER_FIRST_FRAME"))
+    if (exitsAfterFirstFrame())
         window.afterFirstFrame([] {
             const auto now = std::chrono::steady_clock::now().time_since_epoch();
             std::printf("first frame %lld\n", static_cast<long long>(std::chrono::nanoseconds(now).count()));

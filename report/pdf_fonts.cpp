@@ -2,12 +2,14 @@
 
 #include <fontconfig/fontconfig.h>
 #include <glib.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 
 #include <array>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <set>
 #include <string>
@@ -18,14 +20,26 @@
 namespace cw::pdf {
 namespace {
 
-// The folder the faces were written to; removed when the process ends.
-struct FontFolder {
-    std::filesystem::path path;
-    ~FontFolder() {
-        std::error_code ignored;
-        if (!path.empty()) std::filesystem::remove_all(path, ignored);
+// The faces live in memory files, named by their descriptors, which stay open while the process
+// runs: nothing is written to disk, so a process ended by a signal leaves nothing behind.
+std::filesystem::path memoryFile(const char* name, std::string_view bytes) {
+    const int fd = ::memfd_create(name, MFD_CLOEXEC);
+    if (fd < 0) throw PdfBuildError("The report fonts could not be prepared.");
+    if (::ftruncate(fd, off_t(bytes.size())) != 0) {
+        ::close(fd);
+        throw PdfBuildError("The report fonts could not be prepared.");
     }
-};
+    if (!bytes.empty()) {  // an empty face is refused as not a font, below
+        void* mapped = ::mmap(nullptr, bytes.size(), PROT_WRITE, MAP_SHARED, fd, 0);
+        if (mapped == MAP_FAILED) {
+            ::close(fd);
+            throw PdfBuildError("The report fonts could not be prepared.");
+        }
+        std::memcpy(mapped, bytes.data(), bytes.size());
+        ::munmap(mapped, bytes.size());
+    }
+    return "/proc/self/fd/" + std::to_string(fd);
+}
 
 struct Registered {
     PangoFontMap* map = nullptr;
@@ -78,13 +92,6 @@ FcConfig* privateConfig(const std::vector<std::filesystem::path>& files, FcCharS
 }
 
 Registered registerFaces(const FontFiles& files) {
-    static FontFolder folder;
-    if (folder.path.empty()) {
-        gchar* made = g_dir_make_tmp("claimwright-fonts-XXXXXX", nullptr);
-        if (made == nullptr) throw PdfBuildError("The report fonts could not be prepared.");
-        folder.path = made;
-        g_free(made);
-    }
     const std::array<std::pair<const char*, std::string_view>, 4> faces = {{
         {"regular.ttf", files.regular},
         {"semibold.ttf", files.semiBold},
@@ -93,12 +100,9 @@ Registered registerFaces(const FontFiles& files) {
     }};
     std::vector<std::filesystem::path> paths;
     for (const auto& [name, bytes] : faces) {
-        const auto file = folder.path / name;
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out || familyOf(file).empty()) throw PdfBuildError("A report font could not be read.");
-        paths.push_back(file);
+        auto file = memoryFile(name, bytes);
+        if (familyOf(file).empty()) throw PdfBuildError("A report font could not be read.");
+        paths.push_back(std::move(file));
     }
     paths.insert(paths.end(), files.fallbacks.begin(), files.fallbacks.end());
 
@@ -119,7 +123,7 @@ Registered registerFaces(const FontFiles& files) {
     }
     pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), config);
     FcConfigDestroy(config);  // the font map holds its own reference
-    return {map, familyOf(folder.path / "regular.ttf"), covered};
+    return {map, familyOf(paths.front()), covered};
 }
 
 const Registered& registeredFaces() {

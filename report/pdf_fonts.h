@@ -21,7 +21,7 @@ struct FontFiles {
 
 // A Pango context for PDF pages: the family of the given faces, 72 dpi, no hinting, glyphs at
 // their exact positions, left to right as base direction. The faces are registered on the first
-// call (the four are written to a private folder, since fontconfig reads fonts from files);
+// call (the four as files in memory, since fontconfig reads fonts from files);
 // later calls reuse them. Throws PdfBuildError when a face is not a font or a fallback family is
 // missing. The caller unrefs the context. Contexts share one font map, which is not thread-safe:
 // one document at a time.

@@ -6,7 +6,9 @@
 #include <QTemporaryDir>
 
 #include <spawn.h>
+#include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -335,6 +337,44 @@ TEST(PdfCommand, InterruptedWriteLeavesNoTemporaryFile) {
         }
         EXPECT_TRUE(interrupted) << strsignal(signal) << ": the write always ended first";
     }
+}
+
+// A run ended by SIGKILL while the PDF is written leaves nothing in the temporary folder: the
+// report's faces are never put on disk. It is killed once half the pipe it writes to is filled,
+// which only the pages set with those faces and the picture after them can fill.
+TEST(PdfCommand, AKilledRunLeavesNoFontsInTheTemporaryFolder) {
+    const QTemporaryDir folder, temporary;
+    const std::string dir = folder.path().toStdString();
+    const Report report = makeSample();
+    std::ofstream(dir + "/report.json") << toJson(report).dump();
+    std::filesystem::create_directory(dir + "/pictures");
+    std::ofstream(dir + "/pictures/" + report.items[0].id + ".jpg", std::ios::binary) << paddedJpeg().toStdString();
+    const std::string pipe = dir + "/out.pdf";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const int capacity = ::fcntl(reader, F_GETPIPE_SZ);
+
+    std::string tool = CW_CLAIMWRIGHT, command = "pdf", input = dir + "/report.json", pictures = "--pictures",
+                picturesDir = dir + "/pictures", option = "-o", output = pipe,
+                tmpdir = "TMPDIR=" + temporary.path().toStdString();
+    char* argv[] = {tool.data(), command.data(), input.data(), pictures.data(), picturesDir.data(),
+                    option.data(), output.data(), nullptr};
+    std::vector<char*> environment{tmpdir.data()};
+    for (char** variable = environ; *variable != nullptr; ++variable)
+        if (!std::string_view(*variable).starts_with("TMPDIR=")) environment.push_back(*variable);
+    environment.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv, environment.data()), 0);
+    int waiting = 0, status = 0;
+    bool ended = false;
+    while (!ended && (::ioctl(reader, FIONREAD, &waiting) != 0 || waiting < capacity / 2))
+        ended = ::waitpid(pid, &status, WNOHANG) == pid;
+    ASSERT_FALSE(ended) << "the whole PDF fitted into the pipe";
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    ::close(reader);
+    EXPECT_TRUE(std::filesystem::is_empty(temporary.path().toStdString()));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <set>
 
 namespace cw {
@@ -217,6 +218,39 @@ TEST(ReadCommand, RefusesAPickAsTheDialogWould) {
 // Faults of the tool's own streams: standard output that cannot take the result fails the command
 // in one line, standard input over the receipt limit is refused in the sentence a named file gets,
 // and the picture libraries' warnings and errors never reach standard error.
+// A picture that cannot be written whole (here a file-size limit cuts it) fails the command with
+// the reason, and leaves no cut picture behind.
+TEST(ReadCommand, APictureThatCannotBeWrittenWholeFailsTheCommand) {
+    QTemporaryDir dir;
+    const QString bakery =
+        writeFile(dir, "bakery.png", test::encoded(test::drawReceipt({"CORNER BAKERY", "TOTAL 6.25"}), "png"));
+    QProcess read;
+    read.setProgram(CW_CLAIMWRIGHT);
+    read.setArguments({"read", "--pictures", dir.filePath("pictures"), bakery});
+    {
+        // The limit and the ignored signal are the child's from its start.
+        rlimit before{};
+        getrlimit(RLIMIT_FSIZE, &before);
+        rlimit limited = before;
+        limited.rlim_cur = 4096;
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &limited);
+        read.start();
+        const bool started = read.waitForStarted();
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, previous);
+        ASSERT_TRUE(started);
+    }
+    ASSERT_TRUE(read.waitForFinished(120'000));
+    const std::string err = read.readAllStandardError().toStdString();
+    EXPECT_EQ(read.exitCode(), 1) << err;
+    EXPECT_NE(err.find("The pictures could not be written to " + dir.filePath("pictures").toStdString()),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("File too large"), std::string::npos) << err;
+    EXPECT_EQ(QDir(dir.filePath("pictures")).entryList(QDir::Files), QStringList{});
+}
+
 TEST(ReadCommand, StreamsFailInOneSentenceAndLibrariesStayQuiet) {
     QTemporaryDir dir;
     const QString invoice =

@@ -55,9 +55,11 @@ protected:
         return dir / name;
     }
 
-    // Runs the tool with the given arguments, feeding `input` on standard input.
-    Outcome run(std::vector<std::string> args, const std::string& input = {}) {
-        const fs::path in = file("stdin", input), out = dir / "stdout", err = dir / "stderr";
+    // Runs the tool with the given arguments, feeding `input` on standard input; its standard
+    // output goes to `output` when one is named.
+    Outcome run(std::vector<std::string> args, const std::string& input = {}, const fs::path& output = {}) {
+        const fs::path in = file("stdin", input), out = output.empty() ? dir / "stdout" : output,
+                       err = dir / "stderr";
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
@@ -75,7 +77,7 @@ protected:
             result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         }
         posix_spawn_file_actions_destroy(&actions);
-        result.out = readFile(out);
+        if (output.empty()) result.out = readFile(out);
         result.err = readFile(err);
         return result;
     }
@@ -204,14 +206,140 @@ TEST_F(Claimwright, CsvOutputIsReplacedWholeOrNotAtAll) {
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
     const fs::path pipe = dir / "pipe";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    std::thread reader([&] { EXPECT_EQ(readFile(pipe), texts[1]); });
+    // The reading end is open before the command starts, as a program reading the pipe would
+    // be; the test's own writing end keeps it from seeing the end of the text too early.
+    const int readEnd = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(readEnd, 0);
+    ASSERT_EQ(::fcntl(readEnd, F_SETFL, 0), 0);
+    const int heldEnd = ::open(pipe.c_str(), O_WRONLY);
+    std::thread reader([&] {
+        std::string got;
+        char piece[4096];
+        for (ssize_t count; (count = ::read(readEnd, piece, sizeof piece)) > 0;) got.append(piece, std::size_t(count));
+        EXPECT_EQ(got, texts[1]);
+    });
     EXPECT_EQ(run({"csv", inputs[1].string(), "-o", pipe.string()}).exitCode, 0);
+    ::close(heldEnd);
     reader.join();
+    ::close(readEnd);
+    // Without a reader the command does not wait for one: it says so and ends.
+    const Outcome unread = run({"csv", inputs[1].string(), "-o", pipe.string()});
+    EXPECT_EQ(unread.exitCode, 2);
+    EXPECT_NE(unread.err.find(pipe.string() + ": cannot be written (No program is reading from it)"), std::string::npos)
+        << unread.err;
     EXPECT_TRUE(fs::is_fifo(pipe));
     EXPECT_EQ(run({"csv", inputs[1].string(), "-o", "-"}).out, texts[1]);
     const Outcome notAFile = run({"summary", pipe.string()});
     EXPECT_EQ(notAFile.exitCode, 2);
     EXPECT_EQ(notAFile.err, "claimwright summary: " + pipe.string() + ": is not a regular file\n");
+}
+
+// A report of more expenses than a report holds is refused by every command that reads one, and
+// nothing is written: going on with the first 200 would give short totals and drop lines.
+TEST_F(Claimwright, AReportPastTheExpenseLimitIsRefusedNotCut) {
+    Json json = toJson(manyExpenses("Vendor"));
+    for (int extra = 0; extra < 30; ++extra) {
+        Json item = json["items"][std::size_t(extra)];
+        item["id"] = "extra" + std::to_string(extra);
+        json["items"].push_back(item);
+    }
+    const fs::path report = file("long.json", json.dump());
+    const std::string stored = readFile(report);
+    const std::vector<std::string> commands[] = {
+        {"summary", report.string()},
+        {"check", report.string()},
+        {"csv", report.string(), "-o", (dir / "out.csv").string()},
+        {"pdf", report.string(), "-o", (dir / "out.pdf").string()},
+        {"duplicate", report.string()},
+        {"new", report.string()},
+        {"logo", report.string(), "--remove", "-o", report.string()},
+    };
+    for (const auto& command : commands) {
+        const Outcome refused = run(command);
+        EXPECT_EQ(refused.exitCode, 2) << command[0];
+        EXPECT_EQ(refused.out, "") << command[0];
+        EXPECT_EQ(refused.err, "claimwright " + command[0] + ": " + report.string() +
+                                   ": has 230 expenses; a report holds at most 200, so it is left as it is\n");
+    }
+    EXPECT_EQ(readFile(report), stored);
+    EXPECT_FALSE(fs::exists(dir / "out.csv"));
+    EXPECT_FALSE(fs::exists(dir / "out.pdf"));
+}
+
+// Output that cannot be written fails the command, whether it goes to standard output or to a
+// file named through a chain of links that never ends (which stays as it was).
+TEST_F(Claimwright, OutputThatCannotBeWrittenFailsTheCommand) {
+    const fs::path report = file("report.json", toJson(makeSample()).dump());
+    const std::pair<std::vector<std::string>, std::string> toFull[] = {
+        {{"--help"}, ""},
+        {{"sample"}, ""},
+        {{"parse", "-"}, "CORNER BAKERY\nTOTAL 6.25\n"},
+    };
+    for (const auto& [args, input] : toFull) {
+        const Outcome full = run(args, input, "/dev/full");
+        EXPECT_EQ(full.exitCode, 2) << args[0];
+        EXPECT_NE(full.err.find("standard output: cannot be written (No space left on device)"), std::string::npos)
+            << args[0] << ": " << full.err;
+    }
+
+    fs::create_symlink("loop-b", dir / "loop-a");
+    fs::create_symlink("loop-a", dir / "loop-b");
+    const std::string loop = (dir / "loop-a").string();
+    const std::vector<std::string> toLoop[] = {
+        {"csv", report.string(), "-o", loop},
+        {"pdf", report.string(), "-o", loop},
+        {"logo", report.string(), "--remove", "-o", loop},
+    };
+    for (const auto& args : toLoop) {
+        const Outcome looped = run(args);
+        EXPECT_EQ(looped.exitCode, 2) << args[0];
+        EXPECT_EQ(looped.err, "claimwright " + args[0] + ": " + loop +
+                                  ": cannot be written (Too many levels of symbolic links)\n");
+        EXPECT_TRUE(fs::is_symlink(dir / "loop-a") && fs::is_symlink(dir / "loop-b")) << args[0];
+    }
+}
+
+// A command started with SIGHUP and SIGINT ignored (nohup, `cmd &` in a script) keeps ignoring
+// them: the signals come while it waits for its input, and it still finishes its work.
+TEST_F(Claimwright, SignalsTheParentIgnoredStayIgnored) {
+    int input[2];
+    ASSERT_EQ(::pipe(input), 0);
+    const fs::path out = dir / "stdout";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+    posix_spawn_file_actions_addclose(&actions, input[1]);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    std::string tool = CW_CLAIMWRIGHT, command = "parse", dash = "-";
+    char* argv[] = {tool.data(), command.data(), dash.data(), nullptr};
+    const auto hup = std::signal(SIGHUP, SIG_IGN), interrupt = std::signal(SIGINT, SIG_IGN);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, CW_CLAIMWRIGHT, &actions, &attributes, argv, environ);
+    std::signal(SIGHUP, hup);
+    std::signal(SIGINT, interrupt);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(input[0]);
+    ASSERT_EQ(spawned, 0);
+
+    // Waits until the command is reading its standard input: its handlers are in place by then.
+    const std::string syscall = "/proc/" + std::to_string(pid) + "/syscall";
+    while (readFile(syscall).rfind("0 0x0 ", 0) != 0) std::this_thread::yield();
+    ::kill(pid, SIGHUP);
+    ::kill(pid, SIGINT);
+    const std::string text = "CORNER BAKERY\nTOTAL 6.25\n";
+    ASSERT_EQ(::write(input[1], text.data(), text.size()), ssize_t(text.size()));
+    ::close(input[1]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_NE(readFile(out).find("\"total\":6.25"), std::string::npos) << readFile(out);
 }
 
 TEST_F(Claimwright, ReportsMadeFromOthersAndSmallCommands) {
