@@ -98,7 +98,7 @@ QCoro::Task<void> VendorLearning::learn(const Report& report) {
         // A vendor left as read teaches nothing; one the memory gave is kept fresh, with the
         // category the person now chooses for it.
         const bool corrected = vendorKey(expense.vendor) != vendorKey(reading.readVendor);
-        if (!corrected && !reading.fromMemory) continue;
+        if ((!corrected && !reading.fromMemory) || forgotten_.contains(vendorKey(expense.vendor))) continue;
         changed |= rememberVendor(memory_, reading.clues, expense.vendor, expense.category);
         corrections.push_back({reading.clues, expense.vendor, expense.category});
     }
@@ -120,6 +120,7 @@ QCoro::Task<void> VendorLearning::forget(Expense& expense) {
     expense.category = reading.readCategory;
     reading.fromMemory.reset();
     forgetVendor(memory_, vendor);
+    forgotten_.insert(vendorKey(vendor));
     auto storing = changeStored([vendor](VendorMemory& memory) { forgetVendor(memory, vendor); });
     co_await std::move(storing);
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 #include <QFuture>
@@ -40,7 +41,8 @@ public:
     QCoro::Task<void> learn(const Report& report);
     // Forgets the vendor the memory gave the expense, here and on the device, and gives the
     // expense back the vendor and category it was read with. Does nothing to an expense whose
-    // vendor did not come from the memory. The expense is changed before the call returns.
+    // vendor did not come from the memory. The expense is changed before the call returns. The
+    // lines of this run corrected to that vendor teach it no more.
     QCoro::Task<void> forget(Expense& expense);
 
     const VendorMemory& memory() const { return memory_; }
@@ -60,6 +62,7 @@ private:
     DocumentStore& store_;
     VendorMemory memory_;
     std::map<std::string, LineReading> readings_;  // by expense id
+    std::set<std::string> forgotten_;              // vendor keys
     std::optional<QFuture<void>> loaded_;
     Lifetime lifetime_;
 };
