@@ -61,17 +61,31 @@ std::string comparable(const std::string& text) {
     return kept.toStdString();
 }
 
-// A printed date read as day/month/year ("25/12/2018", "12-01-19") or year-month-day.
+// A printed date read as day/month/year ("25/12/2018", "12-01-19"), year-month-day, day and
+// English month ("05 MAR 2018", "30 DEC 17"), or eight digits ("20180304", "25032018").
 std::string normalisedDate(const std::string& printed) {
     static const QRegularExpression parts(QStringLiteral("^(\\d{1,4})[/.-](\\d{1,2})[/.-](\\d{1,4})$"));
-    const auto match = parts.match(QString::fromStdString(printed).trimmed());
-    if (!match.hasMatch()) return "";
-    const int first = match.captured(1).toInt();
-    const int month = match.captured(2).toInt();
-    const int last = match.captured(3).toInt();
-    const bool yearFirst = match.captured(1).size() == 4;
-    int year = yearFirst ? first : last;
-    const int day = yearFirst ? last : first;
+    static const QRegularExpression named(QStringLiteral("^(\\d{1,2}) ([A-Za-z]{3})[A-Za-z]* (\\d{2,4})$"));
+    static const QRegularExpression compact(QStringLiteral("^(\\d{2})(\\d{2})(\\d{2})(\\d{2})$"));
+    static const QStringList months = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                       "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+    const QString text = QString::fromStdString(printed).trimmed();
+    int year = 0, month = 0, day = 0;
+    if (const auto match = parts.match(text); match.hasMatch()) {
+        const bool yearFirst = match.captured(1).size() == 4;
+        year = match.captured(yearFirst ? 1 : 3).toInt();
+        month = match.captured(2).toInt();
+        day = match.captured(yearFirst ? 3 : 1).toInt();
+    } else if (const auto match = named.match(text); match.hasMatch()) {
+        day = match.captured(1).toInt();
+        month = int(months.indexOf(match.captured(2).toUpper())) + 1;
+        year = match.captured(3).toInt();
+    } else if (const auto match = compact.match(text); match.hasMatch()) {
+        const bool yearFirst = match.captured(1) == "19" || match.captured(1) == "20";
+        year = yearFirst ? (match.captured(1) + match.captured(2)).toInt() : (match.captured(3) + match.captured(4)).toInt();
+        month = (yearFirst ? match.captured(3) : match.captured(2)).toInt();
+        day = (yearFirst ? match.captured(4) : match.captured(1)).toInt();
+    }
     if (year < 100) year += 2000;
     if (month < 1 || month > 12 || day < 1 || day > 31) return "";
     return QString::asprintf("%04d-%02d-%02d", year, month, day).toStdString();
