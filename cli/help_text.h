@@ -49,9 +49,12 @@ inline constexpr std::array CommandHelps = {
                         "DIR/<expense id>.jpg. A receipt whose vendor the person corrected before (in the "
                         "window or with remember) gets the corrected vendor and category. Exits 0 only when "
                         "every file became a line."},
-    HelpEntry{"remember", "Teaches the reader that a receipt whose vendor reads as READ_VENDOR (case and "
-                            "spacing not counted) is from VENDOR, with CATEGORY if given, as correcting a "
-                            "vendor in the window does. Kept on this machine, at most 1000 vendors."},
+    HelpEntry{"remember", "Teaches the reader that a receipt is from VENDOR, with CATEGORY if given, as "
+                            "correcting a vendor in the window does: the receipt read from FILE with "
+                            "--receipt, or one whose header reads READ_VENDOR. The reader knows a receipt "
+                            "again by the words of its header and its long numbers (registration, tax, "
+                            "phone), or by VENDOR written in its header. --forget VENDOR forgets it. Kept "
+                            "on this machine, at most 1000 receipts."},
     HelpEntry{"parse", "Prints the fields the receipt parser finds in a receipt's text (from FILE or "
                          "standard input) as one JSON line; --confidence gives the OCR confidence, 0 to "
                          "100, that the text was read with."},
@@ -92,13 +95,15 @@ inline constexpr std::array HelpOptions = {
     HelpEntry{"--readers N", "(read) Reads with N receipt readers at once, 1 to 64; by default one per "
                              "file and processor core, fewer when memory is short."},
     HelpEntry{"--category CATEGORY", "(remember) The category remembered with the vendor."},
+    HelpEntry{"--receipt FILE", "(remember) The receipt picture or PDF the vendor is remembered for."},
+    HelpEntry{"--forget VENDOR", "(remember) Forgets every receipt remembered as VENDOR's."},
 };
 
 inline constexpr std::string_view HelpExamples =
     "  $ claimwright sample > report.json\n"
     "  $ claimwright summary report.json\n"
     "  $ claimwright read --report report.json --pictures pictures receipt.jpg > read.json\n"
-    "  $ claimwright remember 'TESCO STORES 3148' Tesco --category Meals\n"
+    "  $ claimwright remember --receipt receipt.jpg Tesco --category Meals\n"
     "  $ claimwright pdf report.json --pictures pictures -o report.pdf\n"
     "  $ claimwright sample | claimwright csv - -o report.csv";
 

@@ -130,7 +130,7 @@ QCoro::Task<int> readReceipts(ReadArguments arguments, Report report) {
     const ReceiptBatchTarget target{
         [&report] { return roomForExpenses(report); },
         [&report, &pictures, &added, &memory](ReceiptLine line) {
-            applyVendorMemory(memory, line.expense);
+            applyVendorMemory(memory, line.expense, line.clues);
             if (line.picture) pictures.emplace_back(line.expense.id, std::move(*line.picture));
             report.items.push_back(std::move(line.expense));
             ++added;

@@ -2,6 +2,7 @@
 // folder, or the file named with --memory.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,7 +23,11 @@ std::optional<std::string> takeMemoryOption(std::vector<std::string>& args);
 // when it exists but is not a vendor memory.
 VendorMemory readVendorMemoryFile(const std::string& path);
 
-// Writes the memory whole (beside itself, then renamed), creating the file's folder.
-void writeVendorMemoryFile(const std::string& path, const VendorMemory& memory);
+// Changes the memory in the file as the window does, under the lock the window's store takes on
+// it (the file's folder and name are a store's folder and key): the file is read again, changed
+// and written whole, creating its folder. Throws std::runtime_error naming the file when it is
+// not a vendor memory (it is then left as it is), when the lock cannot be had or the write fails,
+// and when its folder's or its own name could not be a store's.
+void changeVendorMemoryFile(const std::string& path, const std::function<void(VendorMemory&)>& change);
 
 }  // namespace cw::cli

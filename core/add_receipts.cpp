@@ -75,7 +75,7 @@ QCoro::Task<AddedReceipts> addReceipts(AppController<Report>& controller, std::v
         [&controller, &added, alive](ReceiptLine line) {
             if (!alive) return;
             if (line.picture) controller.receiptPictures[line.expense.id] = std::move(*line.picture);
-            controller.vendors.takeReading(line.expense);
+            controller.vendors.takeReading(line.expense, std::move(line.clues));
             controller.report.items.push_back(std::move(line.expense));
             ++added;
         },

@@ -47,7 +47,7 @@ QCoro::Task<ReceiptReading> readPdfReceipt(QByteArray bytes, std::string name,
     const std::vector<std::string> lines = co_await std::move(readingText);
     const std::string text = joinLines(lines, "\n");
     if (nonWhiteCharacters(text) >= MinPdfTextCharacters)
-        co_return ReceiptReading{text, 100, ReadingSource::pdfText};
+        co_return ReceiptReading{text, 100, ReadingSource::pdfText, {}};
 
     progress(name + ": scanned PDF, reading the pages with OCR");
     auto drawing = renderPdfPagesForOcr(bytes);
@@ -236,8 +236,9 @@ QCoro::Task<void> readBatchFile(ReceiptFile file, std::string reportCurrency, bo
             state->problem = problem.what();
         }
         if (reading) {
-            const ParsedReceipt parsed = ReceiptParser::parse(reading->text, reading->confidence);
-            ReceiptLine line{expenseFromReceipt(parsed, reportCurrency, file.name), std::nullopt};
+            const ParsedReceipt parsed = ReceiptParser::parse(reading->text, reading->confidence, reading->lines);
+            ReceiptLine line{expenseFromReceipt(parsed, reportCurrency, file.name), std::nullopt,
+                             receiptClues(reading->text, reading->lines)};
             if (withPicture) {
                 auto drawing = makeReceiptPicture(file.bytes, stop);
                 line.picture = co_await std::move(drawing);

@@ -23,6 +23,7 @@
 #include "reader_pool.h"
 #include "receipt_parser.h"
 #include "report_model.h"
+#include "vendor_memory.h"
 
 namespace cw {
 
@@ -97,10 +98,12 @@ auto runInBackground(Function function, Argument argument)
     }
 }
 
-// A file of a batch made into an expense line, with its reduced picture when one could be made.
+// A file of a batch made into an expense line, with its reduced picture when one could be made
+// and what the vendor memory knows a receipt by.
 struct ReceiptLine {
     Expense expense;
     std::optional<QByteArray> picture;
+    ReceiptClues clues;
 };
 
 // What a batch reads into, asked and told on the UI thread as the batch goes.

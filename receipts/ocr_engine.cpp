@@ -35,10 +35,9 @@ OcrPageText pageOf(const ReaderReply& reply) {
         throw OcrError(message && !message->empty() && message->size() <= MaxOcrMessageBytes ? std::string(*message)
                                                                                              : ImageUnreadable);
     }
-    const auto confidence = fields.real();
-    const auto text = fields.text();
-    if (!confidence || !text) throw OcrError(ImageUnreadable);
-    return OcrPageText{std::string(*text), std::clamp(*confidence, 0.0, 100.0)};
+    std::optional<OcrPageText> page = ocrPageFromReply(fields);
+    if (!page) throw OcrError(ImageUnreadable);
+    return std::move(*page);
 }
 
 }  // namespace
@@ -67,6 +66,7 @@ ReceiptReading combineOcrPages(const std::vector<OcrPageText>& pages) {
     for (std::size_t i = 0; i < pages.size(); ++i) {
         if (i > 0) reading.text += '\n';
         reading.text += pages[i].text;
+        reading.lines.insert(reading.lines.end(), pages[i].lines.begin(), pages[i].lines.end());
         sum += pages[i].confidence;
     }
     reading.confidence = pages.empty() ? 0 : sum / static_cast<double>(pages.size());

@@ -25,6 +25,7 @@ struct ReceiptReading {
     std::string text;
     double confidence = 0;
     ReadingSource source = ReadingSource::ocr;
+    std::vector<OcrLine> lines;  // OCR only: every page's lines with their confidences
 };
 
 // A file whose reading was stopped by the person: no problem of the file, no line.
@@ -48,7 +49,8 @@ struct OcrEngine {
                                                           Progress progress = {}, StopFlag stop = {});
 };
 
-// The job texts joined by line feeds, the mean confidence (0 for none), source ocr.
+// The job texts joined by line feeds, the mean confidence (0 for none), every job's lines in
+// order, source ocr.
 ReceiptReading combineOcrPages(const std::vector<OcrPageText>& pages);
 
 }  // namespace cw

@@ -6,10 +6,14 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <array>
 #include <cctype>
+#include <charconv>
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 namespace cw {
 namespace {
@@ -29,6 +33,7 @@ using TessSetImage = void (*)(void* handle, const unsigned char* data, int width
                               int bytesPerLine);
 using TessSetSourceResolution = void (*)(void* handle, int ppi);
 using TessGetUtf8Text = char* (*)(void* handle);
+using TessGetTsvText = char* (*)(void* handle, int pageNumber);
 using TessMeanTextConf = int (*)(void* handle);
 using TessDeleteText = void (*)(const char* text);
 using TessEnd = void (*)(void* handle);
@@ -41,6 +46,7 @@ struct EngineApi {
     TessSetImage setImage;
     TessSetSourceResolution setSourceResolution;
     TessGetUtf8Text getUtf8Text;
+    TessGetTsvText getTsvText;
     TessMeanTextConf meanTextConf;
     TessDeleteText deleteText;
     TessEnd end;
@@ -76,6 +82,7 @@ EngineApi openEngine(const std::string& library) {
         entryPoint<TessSetImage>(handle, "TessBaseAPISetImage"),
         entryPoint<TessSetSourceResolution>(handle, "TessBaseAPISetSourceResolution"),
         entryPoint<TessGetUtf8Text>(handle, "TessBaseAPIGetUTF8Text"),
+        entryPoint<TessGetTsvText>(handle, "TessBaseAPIGetTsvText"),
         entryPoint<TessMeanTextConf>(handle, "TessBaseAPIMeanTextConf"),
         entryPoint<TessDeleteText>(handle, "TessDeleteText"),
         entryPoint<TessEnd>(handle, "TessBaseAPIEnd"),
@@ -83,7 +90,83 @@ EngineApi openEngine(const std::string& library) {
     };
 }
 
+constexpr std::size_t WordTableColumns = 12;
+constexpr std::string_view WordLevel = "5";
+
+// The fields of one row of the word table, split at tabs; none when it has not the right count.
+std::optional<std::array<std::string_view, WordTableColumns>> rowFields(std::string_view row) {
+    std::array<std::string_view, WordTableColumns> fields;
+    for (std::size_t i = 0; i < WordTableColumns; ++i) {
+        const std::size_t tab = i + 1 < WordTableColumns ? row.find('\t') : std::string_view::npos;
+        if (i + 1 < WordTableColumns && tab == std::string_view::npos) return std::nullopt;
+        fields[i] = row.substr(0, tab);
+        if (tab != std::string_view::npos) row.remove_prefix(tab + 1);
+    }
+    if (!fields.back().empty() && fields.back().back() == '\r') fields.back().remove_suffix(1);
+    return fields;
+}
+
 }  // namespace
+
+std::vector<OcrLine> linesOfWordTable(std::string_view table) {
+    std::vector<OcrLine> lines;
+    std::tuple<std::string_view, std::string_view, std::string_view, std::string_view> current;
+    double sum = 0;
+    int words = 0;
+    const auto close = [&] {
+        if (words > 0) lines.back().confidence = sum / words;
+        sum = 0;
+        words = 0;
+    };
+    while (!table.empty()) {
+        const std::size_t feed = table.find('\n');
+        const std::string_view row = table.substr(0, feed);
+        table.remove_prefix(feed == std::string_view::npos ? table.size() : feed + 1);
+        const auto fields = rowFields(row);
+        if (!fields || (*fields)[0] != WordLevel || (*fields)[11].find_first_not_of(' ') == std::string_view::npos)
+            continue;
+        const std::string_view confidenceText = (*fields)[10];
+        double confidence = 0;
+        const auto [end, error] =
+            std::from_chars(confidenceText.data(), confidenceText.data() + confidenceText.size(), confidence);
+        if (error != std::errc() || confidence < 0) continue;
+        const auto line = std::tie((*fields)[1], (*fields)[2], (*fields)[3], (*fields)[4]);
+        if (lines.empty() || line != current) {
+            close();
+            current = line;
+            lines.push_back({});
+        } else {
+            lines.back().text += ' ';
+        }
+        lines.back().text += (*fields)[11];
+        sum += std::min(confidence, 100.0);
+        ++words;
+    }
+    close();
+    return lines;
+}
+
+std::string ocrPageReply(const OcrPageText& page) {
+    PdfMessageWriter reply(PdfReplyOutcome::done);
+    reply.real(page.confidence).text(page.text).number(std::uint32_t(page.lines.size()));
+    for (const OcrLine& line : page.lines) reply.text(line.text).real(line.confidence);
+    return reply.message();
+}
+
+std::optional<OcrPageText> ocrPageFromReply(PdfMessageReader& fields) {
+    const auto confidence = fields.real();
+    const auto text = fields.text();
+    const auto count = fields.number();
+    if (!confidence || !text || !count) return std::nullopt;
+    OcrPageText page{std::string(*text), std::clamp(*confidence, 0.0, 100.0), {}};
+    for (std::uint32_t i = 0; i < *count; ++i) {
+        const auto line = fields.text();
+        const auto lineConfidence = fields.real();
+        if (!line || !lineConfidence) return std::nullopt;
+        page.lines.push_back({std::string(*line), std::clamp(*lineConfidence, 0.0, 100.0)});
+    }
+    return page;
+}
 
 // A started engine with its model; ended and deleted with the recognizer, or when starting it
 // failed half way.
@@ -159,6 +242,9 @@ OcrPageText OcrRecognizer::recognize(const OcrJob& job) {
     OcrPageText page{std::string(text.get()), 0};
     const int confidence = api.meanTextConf(handle);
     page.confidence = confidence < 0 ? 0.0 : confidence;
+    // Read from the recognition just made: no second pass over the picture.
+    if (const std::unique_ptr<char, TessDeleteText> table(api.getTsvText(handle, 0), api.deleteText); table)
+        page.lines = linesOfWordTable(table.get());
     return page;
 }
 

@@ -4,17 +4,34 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "image_prep.h"
+#include "ocr_line.h"
+#include "pdf_worker_protocol.h"
 
 namespace cw {
 
-// The result of one job: the engine's UTF-8 text as returned and its mean confidence, 0 to 100.
+// The result of one job: the engine's UTF-8 text as returned and its mean confidence, 0 to 100,
+// and the lines with their own confidences, in reading order (empty lines left out).
 struct OcrPageText {
     std::string text;
     double confidence = 0;
+    std::vector<OcrLine> lines;
 };
+
+// The lines of the engine's tab-separated word table (level, page, block, paragraph, line, word,
+// left, top, width, height, confidence, text): each line's words joined by one blank with their
+// mean confidence. Rows that are not words, or words without text, are passed over.
+std::vector<OcrLine> linesOfWordTable(std::string_view table);
+
+// A finished job as the worker sends it back, and read back in the application; none when the
+// fields are out of form.
+std::string ocrPageReply(const OcrPageText& page);
+std::optional<OcrPageText> ocrPageFromReply(PdfMessageReader& fields);
 
 // The Tesseract library for the system loader: CV_TESSERACT_LIB when set and not empty, else the
 // first regular file beside the running executable named like libtesseract.so.5 (any case),

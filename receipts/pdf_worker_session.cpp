@@ -138,8 +138,7 @@ std::optional<std::string> PdfWorkerSession::answerPicture(std::uint8_t kind, st
             job.resolution = int(std::min<std::uint32_t>(*resolution, 100'000));
         }
         try {
-            const OcrPageText page = recognizer_->recognize(job);
-            return PdfMessageWriter(PdfReplyOutcome::done).real(page.confidence).text(page.text).message();
+            return ocrPageReply(recognizer_->recognize(job));
         } catch (const OcrError& error) {
             return PdfMessageWriter(PdfReplyOutcome::refused).text(error.what()).message();
         }

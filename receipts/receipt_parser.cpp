@@ -63,14 +63,33 @@ constexpr std::string_view FieldLine = R"(^(date|total|subtotal|tax|invoice no|r
 constexpr std::string_view YearFirstDate = R"(\b(\d{4})[-/.](\d{1,2})[-/.](\d{1,2})\b)";
 constexpr std::string_view DayFirstDate = R"(\b(\d{1,2})[-/.](\d{1,2})[-/.](\d{2,4})\b)";
 
+// Month names and their short forms in English and the interface's languages written in Latin
+// letters, lower case; matched ignoring case, with or without a point after a short form.
+constexpr std::array<std::string_view, 12> MonthNames = {
+    "january|jan|januar|janvier|janv|enero|ene|janeiro|januari|ocak",
+    "february|feb|februar|février|fevrier|févr|fevr|febrero|fevereiro|fev|februari|şubat|subat",
+    "march|mar|märz|maerz|mär|mars|marzo|março|marco|maret|machi|mart",
+    "april|apr|avril|avr|abril|abr|aprili|nisan",
+    "may|mai|mayo|maio|mei|mayıs|mayis",
+    "june|jun|juni|juin|junio|junho|haziran",
+    "july|jul|juli|juillet|juil|julio|julho|julai|temmuz",
+    "august|aug|août|aout|agosto|ago|agustus|agosti|ağustos|agustos",
+    "september|sept|sep|septembre|septiembre|setiembre|setembro|set|septemba|eylül|eylul",
+    "october|oct|oktober|okt|octobre|octubre|outubro|out|oktoba|ekim",
+    "november|nov|novembre|noviembre|novembro|novemba|kasım|kasim",
+    "december|dec|dezember|dez|décembre|decembre|déc|diciembre|dic|dezembro|desember|desemba|aralık|aralik",
+};
+
 // Without exactly two digits after the separator there is no decimal part: "12.5" holds the
 // amounts 12 and 5.
 constexpr std::string_view Amount =
     R"((?:[$€£₹₨]|PKR|USD|EUR|GBP|AED|CAD|AUD|INR)?\s*[-+]?\d[\d,]*(?:[.,]\d{2})?)";
 constexpr std::string_view LeadingNumber = R"(^[+\-]?(\d+\.?\d*|\.\d+))";
 
-// Tried one after the other over all lines, so a grand total anywhere beats a plain total.
-constexpr std::array<std::string_view, 5> TotalLabels = {
+// Tried one after the other over all lines, so a grand total anywhere beats a plain total. The
+// total after the rounding adjustment is what was paid, whatever the line above it says.
+constexpr std::array<std::string_view, 6> TotalLabels = {
+    R"(\btotal\s*(?:after\s*rounding|rounded)\b|\brounded\s*total\b)",
     R"(grand\s*total)",
     R"(amount\s*due)",
     R"(total\s*due)",
@@ -79,6 +98,11 @@ constexpr std::array<std::string_view, 5> TotalLabels = {
 };
 constexpr std::string_view TotalExclusion =
     R"(\bsub[\s\-]*total|\btotal\s*(?:tax|vat|gst|items?|qty|quantity|savings?|discount|weight|pieces?)\b|\b(?:items?|qty)\s*total)";
+// A total before or without tax is not what was paid: such a line is the total only when no
+// other total line has an amount.
+constexpr std::string_view PreTaxTotal =
+    R"(\bexcl|\bex[\s.\-]*(?:gst|vat|tax)\b|\bbefore\s*(?:gst|vat|tax)\b|\bpre[\s\-]*tax\b|)"
+    R"(\bw/\s*o\s*(?:gst|vat|tax)\b|\bwithout\s*(?:gst|vat|tax)\b|\bnett?\s*of\s*(?:gst|vat|tax)\b)";
 constexpr std::string_view TaxLabel = R"(\b(?:tax|vat|gst)\b)";
 // Tax registration numbers and tax identifiers are not amounts.
 constexpr std::string_view TaxExclusion =
@@ -88,6 +112,27 @@ constexpr std::string_view TaxExclusion =
 constexpr std::size_t CategoryTextUnits = 1500;
 constexpr std::size_t VendorMinUnits = 3;
 constexpr std::size_t VendorMaxUnits = 80;
+
+// One group per month, in order: the group that took part in a match names the month.
+std::string monthGroups() {
+    std::string groups;
+    for (const std::string_view names : MonthNames) {
+        if (!groups.empty()) groups += '|';
+        groups += "(" + std::string(names) + ")";
+    }
+    return "(?:" + groups + ")\\.?";
+}
+
+// "05 Mar 2018", "5. März 18", "5 de marzo de 2018", "05-MAR-2018".
+std::string dayMonthYearPattern() {
+    return R"(\b(\d{1,2})(?:st|nd|rd|th|er)?[\s\-/.]*(?:de\s+)?)" + monthGroups() +
+           R"([\s\-/.,]*(?:de\s+)?(\d{4}|\d{2})\b)";
+}
+
+// "Mar 5, 2018": the year of four digits only.
+std::string monthDayYearPattern() {
+    return R"((?:^|[^\p{L}]))" + monthGroups() + R"([\s\-]*(\d{1,2})(?:st|nd|rd|th)?,?\s*(\d{4})\b)";
+}
 
 struct CompiledKeyed {
     std::string_view key;
@@ -134,6 +179,10 @@ struct Patterns {
     std::vector<Pattern> totalLabels = compileAll(TotalLabels);
     std::vector<const RE2*> totalLabelList = pointersTo(totalLabels);
     Pattern totalExclusion = ignoringCase(TotalExclusion);
+    Pattern totalOrPreTaxExclusion =
+        ignoringCase("(?:" + std::string(TotalExclusion) + ")|(?:" + std::string(PreTaxTotal) + ")");
+    Pattern dayMonthYear = ignoringCase(dayMonthYearPattern());
+    Pattern monthDayYear = ignoringCase(monthDayYearPattern());
     Pattern taxLabel = ignoringCase(TaxLabel);
     Pattern taxExclusion = ignoringCase(TaxExclusion);
     std::vector<CompiledKeyed> currencies = compileTable(CurrencyPatterns);
@@ -221,7 +270,29 @@ std::string findDate(std::span<const std::string> lines) {
          line = joined.nextMatch(candidate, *line + 1)) {
         if (std::string date = findDateInLine(lines[*line]); !date.empty()) return date;
     }
+    for (const std::string& line : lines)
+        if (std::string date = findNamedMonthDateInLine(line); !date.empty()) return date;
     return {};
+}
+
+// The year as a day-first date gives it: two digits are 1970 to 2069.
+int fullYear(int year) {
+    if (year < 70) return year + 2000;
+    if (year < 100) return year + 1900;
+    return year;
+}
+
+// The month whose group took part in the match: 1 to 12, or 0.
+int matchedMonth(std::span<const re2::StringPiece> monthGroups) {
+    for (std::size_t i = 0; i < monthGroups.size(); ++i)
+        if (monthGroups[i].data() != nullptr) return static_cast<int>(i) + 1;
+    return 0;
+}
+
+// Letters as the confidence rule counts them: ASCII letters and every character past Latin-1's
+// signs (the lead byte of a character from U+00C0 on). Continuation bytes count nothing.
+bool startsLetter(unsigned char byte) {
+    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || byte >= 0xC3;
 }
 
 // The digits of a date group (at most four) as a number.
@@ -297,7 +368,8 @@ std::optional<double> readDecimal(std::string_view number) {
 
 }  // namespace
 
-ParsedReceipt ReceiptParser::parse(std::string_view input, double confidence) {
+ParsedReceipt ReceiptParser::parse(std::string_view input, double confidence,
+                                   std::span<const OcrLine> ocrLines) {
     const Patterns& p = patterns();
     const std::string repaired = isValidUtf8(input) ? std::string() : validUtf8(input);
     const std::string_view text = repaired.empty() ? input : repaired;
@@ -305,9 +377,10 @@ ParsedReceipt ReceiptParser::parse(std::string_view input, double confidence) {
     const std::array<const RE2*, 1> taxLabels = {p.taxLabel.get()};
 
     ParsedReceipt receipt;
-    receipt.vendor = findVendor(lines);
+    receipt.vendor = ocrLines.empty() ? findVendor(lines) : findVendor(headerLines(text, ocrLines));
     receipt.date = findDate(lines);
-    receipt.total = findLabelledAmount(lines, p.totalLabelList, p.totalExclusion.get());
+    receipt.total = findLabelledAmount(lines, p.totalLabelList, p.totalOrPreTaxExclusion.get());
+    if (!receipt.total) receipt.total = findLabelledAmount(lines, p.totalLabelList, p.totalExclusion.get());
     receipt.tax = findLabelledAmount(lines, taxLabels, p.taxExclusion.get());
     receipt.currency = findCurrency(text);
     receipt.category = findCategory(receipt.vendor, text);
@@ -343,15 +416,62 @@ std::string findDateInLine(std::string_view line) {
         return dateText(first, month, day);  // the year as written
     }
     if (RE2::PartialMatch(text, *p.dayFirstDate, &first, &second, &third)) {
-        int year = toInt(third);
-        if (year < 70) year += 2000;
-        else if (year < 100) year += 1900;
+        const int year = fullYear(toInt(third));
         int day = toInt(first), month = toInt(second);
         if (day <= 12 && month > 12) std::swap(day, month);
         if (!isCalendarDate(year, month, day)) return {};
         return dateText(std::to_string(year), month, day);
     }
     return {};
+}
+
+std::string findNamedMonthDateInLine(std::string_view line) {
+    const Patterns& p = patterns();
+    constexpr int Months = static_cast<int>(MonthNames.size());
+    // Day, twelve month groups, year; or twelve month groups, day, year.
+    std::array<re2::StringPiece, Months + 3> groups;
+    const auto found = [&](const RE2& pattern) {
+        std::array<RE2::Arg, Months + 2> args;
+        std::array<const RE2::Arg*, Months + 2> argList;
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            args[i] = RE2::Arg(&groups[i + 1]);
+            argList[i] = &args[i];
+        }
+        groups = {};
+        return RE2::PartialMatchN(line, pattern, argList.data(), static_cast<int>(argList.size()));
+    };
+    int day = 0, month = 0, year = 0;
+    if (found(*p.dayMonthYear)) {
+        day = toInt(groups[1]);
+        month = matchedMonth(std::span(groups).subspan(2, Months));
+        year = fullYear(toInt(groups[Months + 2]));
+    } else if (found(*p.monthDayYear)) {
+        month = matchedMonth(std::span(groups).subspan(1, Months));
+        day = toInt(groups[Months + 1]);
+        year = toInt(groups[Months + 2]);
+    }
+    if (month == 0 || !isCalendarDate(year, month, day)) return {};
+    return dateText(std::to_string(year), month, day);
+}
+
+bool isConfidentLine(const OcrLine& line) {
+    int letters = 0, characters = 0;
+    for (const char c : line.text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == ' ' || (byte & 0xC0) == 0x80) continue;
+        ++characters;
+        if (startsLetter(byte)) ++letters;
+    }
+    return line.confidence >= ConfidentLineLevel && letters >= ConfidentLineLetters &&
+           letters >= ConfidentLineLetterShare * characters;
+}
+
+std::vector<std::string> headerLines(std::string_view text, std::span<const OcrLine> ocrLines) {
+    const auto first = std::ranges::find_if(ocrLines, isConfidentLine);
+    if (first == ocrLines.end()) return cleanLines(text);
+    std::string confident;
+    for (auto line = first; line != ocrLines.end(); ++line) confident += line->text + '\n';
+    return cleanLines(isValidUtf8(confident) ? confident : validUtf8(confident));
 }
 
 std::optional<double> findLabelledAmount(std::span<const std::string> lines,

@@ -12,6 +12,7 @@
 #include "text_key.h"
 #include "theme.h"
 
+#include <QCoroTask>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -64,6 +65,7 @@ ExpenseCard::ExpenseCard(ReportController& controller, QWidget* parent)
       date_(new DateField(textKey("Date"), this)),
       vendor_(new TextField(textKey("Vendor"), int(NameLimit), TextField::Kind::Text, {}, this)),
       vendorNote_(new QLabel(translate("Vendor from your earlier correction"), this)),
+      forgetVendor_(new ActionButton(ActionButton::Kind::Text, textKey("Forget"), {}, this)),
       category_(new ChoiceField(textKey("Category"), Categories, this)),
       currency_(new ChoiceField(textKey("Currency"), Currencies, this)),
       amount_(new TextField(textKey("Amount"), int(MoneyTextLimit), TextField::Kind::Number, {}, this)),
@@ -107,7 +109,11 @@ ExpenseCard::ExpenseCard(ReportController& controller, QWidget* parent)
     layout->addLayout(review);
     layout->addWidget(duplicate_);
     layout->addLayout(row(date_, 1, vendor_, 1));
-    layout->addWidget(vendorNote_);
+    auto* remembered = new QHBoxLayout;
+    remembered->setSpacing(8);
+    remembered->addWidget(vendorNote_, 1);
+    remembered->addWidget(forgetVendor_);
+    layout->addLayout(remembered);
     layout->addLayout(row(category_, 1, currency_, 0));
     layout->addLayout(row(amount_, 1, tax_, 1));
     layout->addWidget(noRate_);
@@ -143,6 +149,16 @@ ExpenseCard::ExpenseCard(ReportController& controller, QWidget* parent)
     connect(markChecked_, &QPushButton::clicked, this, [this] {
         if (auto* line = expense()) {
             line->needsReview = false;
+            controller_.markChanged();
+        }
+    });
+    // The line gets back the vendor and category it was read with, and the memory no longer gives
+    // that vendor to any receipt.
+    connect(forgetVendor_, &QPushButton::clicked, this, [this] {
+        if (auto* line = expense()) {
+            QCoro::connect(controller_.vendors.forget(*line), this, [] {});
+            vendor_->setValue(line->vendor);
+            category_->setValue(line->category);
             controller_.markChanged();
         }
     });
@@ -183,12 +199,14 @@ void ExpenseCard::showMarks(std::optional<std::size_t> duplicateOf) {
         if (duplicate_->text() != text) duplicate_->setText(text);
     }
     const Expense* line = expense();
-    vendorNote_->setVisible(line && controller_.vendors.vendorFromMemory(*line));
+    const bool fromMemory = line && controller_.vendors.vendorFromMemory(*line);
+    vendorNote_->setVisible(fromMemory);
+    forgetVendor_->setVisible(fromMemory);
 }
 
 QList<QWidget*> ExpenseCard::focusOrder() const {
-    return {showReceipt_,    remove_,           markChecked_,    date_->edit(),   vendor_->edit(),
-            category_->combo(), currency_->combo(), amount_->edit(), tax_->edit(),    note_->edit()};
+    return {showReceipt_,       remove_,           markChecked_,    date_->edit(), vendor_->edit(), forgetVendor_,
+            category_->combo(), currency_->combo(), amount_->edit(), tax_->edit(),  note_->edit()};
 }
 
 ExpenseCard::~ExpenseCard() { controller_.removeListener(listener_); }

@@ -78,6 +78,7 @@ private:
     DateField* date_;
     TextField* vendor_;
     QLabel* vendorNote_;
+    ActionButton* forgetVendor_;
     ChoiceField* category_;
     ChoiceField* currency_;
     TextField* amount_;

@@ -56,6 +56,16 @@ char* TessBaseAPIGetUTF8Text(void* handle) {
     return text;
 }
 
+char* TessBaseAPIGetTsvText(void* handle, int page) {
+    (void)handle;
+    (void)page;
+    static const char table[] = "5\t1\t1\t1\t1\t1\t10\t10\t50\t20\t91.5\tTOTAL\n"
+                                "5\t1\t1\t1\t1\t2\t70\t10\t40\t20\t82.5\t1.00\n";
+    char* text = malloc(sizeof table);
+    strcpy(text, table);
+    return text;
+}
+
 int TessBaseAPIMeanTextConf(void* handle) {
     (void)handle;
     return mode_is("no-confidence") ? -1 : 87;

@@ -176,6 +176,7 @@ TEST_F(OcrEngineTest, EngineFailuresGiveTheirMessagesAndFreeTheEngine) {
         EXPECT_EQ(failureOf([&] { page = recognizeOnce(FAKE_TESSERACT_PATH, c.job); }), c.error) << c.mode;
         if (c.error.empty()) {
             EXPECT_EQ(page.text, "TOTAL 1.00\n") << c.mode;
+            EXPECT_EQ(page.lines, (std::vector<OcrLine>{{"TOTAL 1.00", 87}})) << c.mode;
             EXPECT_EQ(page.confidence, c.confidence) << c.mode;
             EXPECT_EQ(fake.debugFile(), "/dev/null");
         }
@@ -261,21 +262,65 @@ TEST(LocateEngineLibrary, TakesTheVariableThenAFileBesideTheProgramThenTheSystem
     EXPECT_EQ(locateEngineLibrary(), "/somewhere/libtesseract.so.4");
 }
 
-TEST(CombineOcrPages, JoinsTextsAndAveragesConfidences) {
+TEST(LinesOfWordTable, GroupsWordsByLineWithTheirMeanConfidence) {
+    const struct {
+        const char* name;
+        std::string table;
+        std::vector<OcrLine> lines;
+    } cases[] = {
+        {"words of two lines",
+         "level\tpage_num\tblock_num\tpar_num\tline_num\tword_num\tleft\ttop\twidth\theight\tconf\ttext\n"
+         "1\t1\t0\t0\t0\t0\t0\t0\t600\t800\t-1\t\n"
+         "4\t1\t1\t1\t1\t0\t0\t0\t600\t20\t-1\t\n"
+         "5\t1\t1\t1\t1\t1\t0\t0\t50\t20\t30\tA030/8\n"
+         "5\t1\t1\t1\t2\t1\t0\t30\t50\t20\t90\tBOOK\n"
+         "5\t1\t1\t1\t2\t2\t60\t30\t50\t20\t80\tTA.K\r\n",
+         {{"A030/8", 30}, {"BOOK TA.K", 85}}},
+        {"same line number in another block",
+         "5\t1\t1\t1\t1\t1\t0\t0\t5\t5\t70\tOne\n5\t1\t2\t1\t1\t1\t0\t9\t5\t5\t50\tTwo",
+         {{"One", 70}, {"Two", 50}}},
+        {"blank words and rows out of form are passed over",
+         "5\t1\t1\t1\t1\t1\t0\t0\t5\t5\t95\t \n5\t1\t1\t1\t1\t2\t0\t0\t5\t5\tx\tWord\n"
+         "5\t1\t1\t1\t1\n5\t1\t1\t1\t1\t3\t0\t0\t5\t5\t60\tKept",
+         {{"Kept", 60}}},
+        {"nothing", "", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(linesOfWordTable(c.table), c.lines) << c.name;
+}
+
+TEST(OcrPageReply, CarriesTheLinesAndRefusesACutReply) {
+    const OcrPageText page{"BOOK TA.K\nTOTAL 9.00\n", 82, {{"BOOK TA.K", 85}, {"TOTAL 9.00", 79.5}}};
+    const std::string reply = ocrPageReply(page);
+    PdfMessageReader whole(std::string_view(reply).substr(1));
+    const auto back = ocrPageFromReply(whole);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->text, page.text);
+    EXPECT_EQ(back->confidence, page.confidence);
+    EXPECT_EQ(back->lines, page.lines);
+    PdfMessageReader cut(std::string_view(reply).substr(1, reply.size() - 4));
+    EXPECT_FALSE(ocrPageFromReply(cut));
+}
+
+TEST(CombineOcrPages, JoinsTextsAndLinesAndAveragesConfidences) {
     const struct {
         std::vector<OcrPageText> pages;
         std::string text;
         double confidence;
+        std::vector<OcrLine> lines;
     } cases[] = {
-        {{{"PAGE ONE\n", 80}, {" page two ", 61}}, "PAGE ONE\n\n page two ", 70.5},
-        {{{"only", 42}}, "only", 42},
-        {{}, "", 0},
+        {{{"PAGE ONE\n", 80, {{"PAGE ONE", 80}}}, {" page two ", 61, {{"page two", 61}}}},
+         "PAGE ONE\n\n page two ",
+         70.5,
+         {{"PAGE ONE", 80}, {"page two", 61}}},
+        {{{"only", 42, {}}}, "only", 42, {}},
+        {{}, "", 0, {}},
     };
     for (const auto& c : cases) {
         const ReceiptReading reading = combineOcrPages(c.pages);
         EXPECT_EQ(reading.text, c.text);
         EXPECT_DOUBLE_EQ(reading.confidence, c.confidence);
         EXPECT_EQ(reading.source, ReadingSource::ocr);
+        EXPECT_EQ(reading.lines, c.lines);
     }
 }
 

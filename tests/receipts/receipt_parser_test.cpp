@@ -216,6 +216,82 @@ TEST(ReceiptParser, TakesTheTotalFromTheBestLabelledLine) {
     for (const auto& [text, total] : cases) EXPECT_EQ(parse(text).total, total) << text;
 }
 
+// A total before tax is never the total while another total line has an amount; the rounded
+// total is the one paid.
+TEST(ReceiptParser, TakesNeitherThePreTaxNorTheUnroundedTotal) {
+    const std::pair<std::string, Amount> cases[] = {
+        {"Total Sales (Excluding GST) 6091\nGST 6% 4.58\nTotal Sales (Inclusive of GST) 80.90", 80.90},
+        {"TOTAL EXCL. VAT 10.00\nVAT 2.00\nTOTAL 12.00", 12},
+        {"Total before tax 10.00\nTotal 11.50", 11.50},
+        {"Pre-tax total 10.00\nAmount due 11.50", 11.50},
+        {"Total w/o GST 9.43\nTotal 10.00", 10},
+        {"Total ex GST 9.43\nTotal 10.00", 10},
+        {"Total Sales (Excluding GST) 75.00", 75},  // the only total line still counts
+        {"Total Incl. GST 10.00", 10},
+        {"TOTAL 80.92\nRounding Adj -0.02\nTOTAL ROUNDED 80.90", 80.90},
+        {"Grand Total 80.92\nRounded Total 80.90", 80.90},
+        {"Total after rounding 5.00\nTotal 5.02", 5},
+    };
+    for (const auto& [text, total] : cases) EXPECT_EQ(parse(text).total, total) << text;
+}
+
+TEST(FindNamedMonthDateInLine, ReadsMonthNamesWithTheSameRangeChecks) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"05 Mar 2018 18:24", "2018-03-05"},
+        {"5 March 2018", "2018-03-05"},
+        {"Mar 5, 2018", "2018-03-05"},
+        {"Date: 21-DEC-17", "2017-12-21"},
+        {"09JAN2019", "2019-01-09"},
+        {"1st June 2019", "2019-06-01"},
+        {"5. März 2018", "2018-03-05"},
+        {"5 MÄRZ 18", "2018-03-05"},
+        {"12 février 2020", "2020-02-12"},
+        {"3 de marzo de 2021", "2021-03-03"},
+        {"7 Agustus 2022", "2022-08-07"},
+        {"14 Şubat 2023", "2023-02-14"},
+        {"30 Feb 2018", ""},
+        {"29 Feb 2023", ""},
+        {"32 May 2018", ""},
+        {"5 Marketing 2018", ""},
+        {"Summary 2018", ""},
+        {"Table 5 Seats 2018", ""},
+        {"", ""},
+    };
+    for (const auto& [line, date] : cases) EXPECT_EQ(findNamedMonthDateInLine(line), date) << line;
+}
+
+TEST(ReceiptParser, ReadsAMonthNameDateOnlyWithoutANumericOne) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Shop\n05 Mar 2018 18:24\nTotal 5.00", "2018-03-05"},
+        {"Shop\nOpened 01 Jan 2000\nDate 05/03/2018", "2018-03-05"},
+        {"Shop\n31 Apr 2018\nPaid Mar 5, 2018", "2018-03-05"},
+    };
+    for (const auto& [text, date] : cases) EXPECT_EQ(parse(text).date, date) << text;
+}
+
+TEST(ReceiptParser, TakesTheVendorFromTheFirstConfidentLine) {
+    const std::string text = "A030/8\nAorplis\nBOOK TA.K (TAMAN DAYA) SDN BHD\n25/12/2018\nTOTAL 9.00";
+    const struct {
+        const char* name;
+        std::vector<OcrLine> lines;
+        std::string vendor;
+    } cases[] = {
+        {"stamp and logo above the header",
+         {{"A030/8", 91}, {"Aorplis", 35}, {"BOOK TA.K (TAMAN DAYA) SDN BHD", 88}, {"25/12/2018", 95}},
+         "BOOK TA.K (TAMAN DAYA) SDN BHD"},
+        {"a good first line", {{"Kedai Runcit 88", 80}, {"BOOK TA.K", 90}}, "Kedai Runcit 88"},
+        {"all lines poor", {{"A030/8", 40}, {"Aorplis", 35}, {"BOOK TA.K", 50}}, "A030/8"},
+        {"no lines", {}, "A030/8"},
+        {"digits are no letters", {{"3180303 AB", 96}, {"Kedai Maju", 70}}, "Kedai Maju"},
+    };
+    for (const auto& c : cases) {
+        const ParsedReceipt receipt = ReceiptParser::parse(text, 80, c.lines);
+        EXPECT_EQ(receipt.vendor, c.vendor) << c.name;
+        EXPECT_EQ(receipt.total, 9.0) << c.name;  // from the whole text
+        EXPECT_EQ(receipt.date, "2018-12-25") << c.name;
+    }
+}
+
 TEST(ReceiptParser, TakesTheTaxButNotTaxNumbers) {
     const std::pair<std::string, Amount> cases[] = {
         {"VAT 5% 0.45", 0.45},

@@ -51,6 +51,17 @@ protected:
     // Tall enough that every card of these few lines is in view and made.
     CardTest() { editor->resize(540, 3000); }
 
+    static QByteArray lakesideInvoice() {
+        return test::textPdf({"LAKESIDE CONSULTING GMBH", "Invoice date 2024-05-02", "Total EUR 80.00"});
+    }
+    // The invoice read, its vendor corrected and the draft saved, then the invoice read again.
+    void addCorrectedThenAgain(const QByteArray& invoice) {
+        ASSERT_EQ(QCoro::waitFor(addReceipts(controller, {{"invoice.pdf", invoice}})).added, 1);
+        controller.report.items[0].vendor = "Lakeside Consulting";
+        QCoro::waitFor(controller.saveDraft());
+        ASSERT_EQ(QCoro::waitFor(addReceipts(controller, {{"again.pdf", invoice}})).added, 1);
+        settle();
+    }
     void writeFile(const QString& name, const QByteArray& bytes) {
         QFile out(files.filePath(name));
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
@@ -144,12 +155,8 @@ TEST_F(CardTest, ReadReceiptsBecomeCardsThatWarnShowTheirPicturesAndGoWithTheirP
 // The marks follow the report as it stands: a receipt added twice, a vendor the reader learnt, a
 // warning answered by "Mark as checked".
 TEST_F(CardTest, CardsMarkADuplicateAndARememberedVendorAndAnswerTheWarningWhenChecked) {
-    const QByteArray invoice = test::textPdf({"LAKESIDE CONSULTING GMBH", "Invoice date 2024-05-02", "Total EUR 80.00"});
-    ASSERT_EQ(QCoro::waitFor(addReceipts(controller, {{"invoice.pdf", invoice}})).added, 1);
-    controller.report.items[0].vendor = "Lakeside Consulting";
-    QCoro::waitFor(controller.saveDraft());
-    ASSERT_EQ(QCoro::waitFor(addReceipts(controller, {{"again.pdf", invoice}})).added, 1);
-    settle();
+    const QByteArray invoice = lakesideInvoice();
+    addCorrectedThenAgain(invoice);
 
     const QString Duplicate = "Possible duplicate of expense 1";
     const QString Remembered = "Vendor from your earlier correction";
@@ -199,6 +206,26 @@ TEST_F(CardTest, CardsMarkADuplicateAndARememberedVendorAndAnswerTheWarningWhenC
     EXPECT_FALSE(controller.report.items[0].needsReview);
     EXPECT_FALSE(shows(*cards(*editor)[0], Warning));
     EXPECT_FALSE(shows(*cards(*editor)[0], "Mark as checked"));
+}
+
+// "Forget" beside a remembered vendor gives the card back what was read, and the next receipt of the
+// shop is no longer given the name.
+TEST_F(CardTest, ForgetOnARememberedVendorPutsBackTheReadVendorForThisAndLaterReceipts) {
+    const QByteArray invoice = lakesideInvoice();
+    addCorrectedThenAgain(invoice);
+    auto* forget = named<QPushButton>(*cards(*editor)[1], "Forget");
+    ASSERT_TRUE(forget);
+    EXPECT_TRUE(forget->isVisibleTo(cards(*editor)[1]));
+    EXPECT_FALSE(named<QPushButton>(*cards(*editor)[0], "Forget")->isVisibleTo(cards(*editor)[0]));
+
+    forget->click();
+    settle();
+    EXPECT_EQ(controller.report.items[1].vendor, "LAKESIDE CONSULTING GMBH");
+    EXPECT_EQ(named<QLineEdit>(*cards(*editor)[1], "Vendor")->text(), "LAKESIDE CONSULTING GMBH");
+    EXPECT_FALSE(named<QPushButton>(*cards(*editor)[1], "Forget")->isVisibleTo(cards(*editor)[1]));
+    QCoro::waitFor(controller.saveDraft());
+    ASSERT_EQ(QCoro::waitFor(addReceipts(controller, {{"third.pdf", invoice}})).added, 1);
+    EXPECT_EQ(controller.report.items[2].vendor, "LAKESIDE CONSULTING GMBH");
 }
 
 // A typed date answers the review warning as a picked one does; a text that is not a date
