@@ -395,9 +395,14 @@ void ReportEditor::redraw() {
 
     if (structureChanged) updateTabOrder();
 
-    // A batch that added lines ends on the first of them, ready to be checked.
+    // A batch that added lines ends on them, ready to be checked.
     if (busy && !wasBusy_) linesBeforeBusy_ = report.items.size();
-    if (!busy && wasBusy_ && report.items.size() > linesBeforeBusy_) focusCard(int(linesBeforeBusy_));
+    if (!busy && wasBusy_ && report.items.size() > linesBeforeBusy_) {
+        // The first new line that wants a look, else the first new line.
+        std::size_t first = linesBeforeBusy_;
+        while (first < report.items.size() && isChecked(report.items[first])) ++first;
+        focusCard(int(first < report.items.size() ? first : linesBeforeBusy_));
+    }
     wasBusy_ = busy;
 }
 

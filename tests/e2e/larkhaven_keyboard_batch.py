@@ -3,8 +3,8 @@
 larkhaven under X: every key is a real key event, and each is counted. The program opens with the
 focus in the report's first empty field; Ctrl+R picks the receipts in the open dialog (its list,
 Ctrl+A); after the batch the focus is in the first field the reader asked to be looked at; Ctrl+Enter
-marks a card checked and goes on to the next that wants a look, and after the last one to "Save
-PDF report", which Enter presses. The count of key presses is printed, and must stay under 60.
+marks a card checked and goes on to the next that wants a look, then to the next card; Ctrl+E
+there, in a text field, saves the PDF report. The count of key presses is printed, and must stay under 60.
 
 Run inside an X server and a private D-Bus session:
     xvfb-run -a scripts/with-keyring tests/e2e/larkhaven_keyboard_batch.py build/bundle/larkhaven
@@ -21,8 +21,8 @@ from gi.repository import Atspi  # noqa: E402
 import pyatspi  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from larkhaven_accessibility import (application, find_named_showing, named, receipt_pdf, soon, start,  # noqa: E402
-                                     stop, text_of, wait_for, focused, extents)
+from larkhaven_accessibility import (application, click, find_named_showing, focused, named,  # noqa: E402
+                                     receipt_pdf, soon, start, stop, text_of, wait_for)
 
 KEY_LIMIT = 60
 CONTROL, SHIFT = 1 << 2, 1 << 0  # X modifier masks
@@ -30,11 +30,11 @@ RETURN, TAB = 0xFF0D, 0xFF09
 
 # Three receipts the reader reads whole, two without a date it can find.
 RECEIPTS = {
-    "1.pdf": ["LAKESIDE BAKERY", "Invoice date 2024-05-02", "Total EUR 18.40"],
-    "2.pdf": ["CITY TAXI", "Fare", "Total EUR 23.00"],
-    "3.pdf": ["HOTEL LUMEN", "Date 2024-05-02", "Total EUR 140.00"],
-    "4.pdf": ["MUSEUM SHOP", "Postcards", "Total EUR 9.50"],
-    "5.pdf": ["CAFE ALTO", "Date 2024-05-03", "Total EUR 6.20"],
+    "1.pdf": ["LAKESIDE BAKERY", "Invoice date 2024-05-02", "Total USD 18.40"],
+    "2.pdf": ["CITY TAXI", "Fare", "Total USD 23.00"],
+    "3.pdf": ["HOTEL LUMEN", "Date 2024-05-02", "Total USD 140.00"],
+    "4.pdf": ["MUSEUM SHOP", "Postcards", "Total USD 9.50"],
+    "5.pdf": ["CAFE ALTO", "Date 2024-05-03", "Total USD 6.20"],
 }
 
 
@@ -57,12 +57,6 @@ class Keyboard:
             self.key(ord(character))
 
 
-def focused_name(app):
-    for node in pyatspi.utils.findAllDescendants(app, lambda n: n.getState().contains(pyatspi.STATE_FOCUSED)):
-        return node.name
-    return None
-
-
 def main(program):
     keys = Keyboard()
     with tempfile.TemporaryDirectory() as home:
@@ -78,10 +72,9 @@ def main(program):
         try:
             app = application(process)
             employee = named(app, "Employee", pyatspi.ROLE_TEXT)
-            # No window manager here hands the new window the focus: the pointer moved over it
-            # does, as a click of the desktop would. Then the focus is in the first empty field.
-            box = extents(employee)
-            pyatspi.Registry.generateMouseEvent(box.x + box.width // 2, box.y + box.height // 2, "abs")
+            # No window manager here activates the new window: a click on its title (a text that
+            # takes no focus) stands in for it. Then the focus is in the first empty field.
+            click(named(app, "Expense reports from receipt photos", pyatspi.ROLE_LABEL))
             wait_for("the focus in the first empty field", lambda: focused(employee))
             keys.type("Amal Haddad")
 
@@ -96,6 +89,9 @@ def main(program):
             wait_for("the reading to end", lambda: named(app, "Add receipts", pyatspi.ROLE_PUSH_BUTTON)
                      .getState().contains(pyatspi.STATE_ENABLED))
             named(app, "3 of 5 checked", pyatspi.ROLE_LABEL)
+            # Nor does it give the window back its activation once a dialog is gone: a click on the
+            # top bar's "by Corvale", where the form's scrolling cannot move it, does.
+            click(named(app, "by Corvale", pyatspi.ROLE_LABEL))
 
             # Each card that wants a look: its date typed where the focus already is, then on.
             for card in ("2 2.pdf", "4 4.pdf"):
@@ -104,9 +100,11 @@ def main(program):
                 keys.type("2024-05-02")
                 keys.key(RETURN, CONTROL)
             named(app, "5 of 5 checked", pyatspi.ROLE_LABEL)
-            keys.key(RETURN, CONTROL)  # the last card, already checked: on to the export
-            wait_for("the focus on the export", lambda: focused_name(app) == "Save PDF report")
-            keys.key(RETURN)
+            # None left to check: the focus is in the next card's date, a text field, and Ctrl+E
+            # (which a text field under X11 keeps for the end of its line) saves the PDF report.
+            last = named(named(app, "5 5.pdf", pyatspi.ROLE_FRAME), "Date", pyatspi.ROLE_TEXT)
+            wait_for("the focus in the last card", lambda: focused(last))
+            keys.key(ord("e"), CONTROL)
             dialog = named(app, "Save File", pyatspi.ROLE_DIALOG)
             field = named(dialog, "File name:", pyatspi.ROLE_TEXT)
             wait_for("the proposed name", lambda: text_of(field).endswith(".pdf"))
