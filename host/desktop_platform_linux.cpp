@@ -49,6 +49,8 @@ void followColourScheme(QWidget& window) {
     // The portal is asked without waiting, so a desktop without one never holds up the window;
     // until it answers the title bar stays as the window manager draws it.
     auto* scheme = new DesktopColorScheme(&window);
+    // Dark before any answer can only be CW_COLOR_SCHEME's: the title bar takes it at once.
+    if (scheme->mode() == ThemeMode::Dark) setThemeVariant(window, ThemeMode::Dark);
     QObject::connect(scheme, &DesktopColorScheme::changed, &window,
                      [&window](ThemeMode mode) { setThemeVariant(window, mode); });
 }

@@ -14,6 +14,7 @@
 #include "money.h"
 #include "pdf_reader.h"
 #include "receipt_picture.h"
+#include "review_state.h"
 #include "text_key.h"
 #include "white_space.h"
 
@@ -185,6 +186,7 @@ Expense expenseFromReceipt(const ParsedReceipt& parsed, const std::string& repor
     expense.tax = parsed.tax ? amountText(*parsed.tax) : "";
     expense.receipt = fileName;
     expense.needsReview = flagForReview(parsed);
+    if (expense.needsReview) expense.toCheck = fieldsToCheck(expense);
     return expense;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <random>
 
+#include "review_state.h"
 #include "utf16.h"
 
 namespace cw {
@@ -112,6 +113,12 @@ Json toJson(const Expense& expense) {
     object["note"] = validUtf8(expense.note);
     object["receipt"] = validUtf8(expense.receipt);
     object["needsReview"] = expense.needsReview;
+    // Files written before the fields were named lack the key; a flagged line says which it has.
+    if (expense.needsReview || !expense.toCheck.empty()) {
+        Json fields = Json::array();
+        for (const auto& field : expense.toCheck) fields.push_back(validUtf8(field));
+        object["toCheck"] = std::move(fields);
+    }
     return object;
 }
 
@@ -155,6 +162,18 @@ Expense expenseFromJson(const Json& object) {
     expense.receipt = cutText(member(object, "receipt"), ReceiptLimit);
     const Json& needsReview = member(object, "needsReview");
     expense.needsReview = needsReview.is_boolean() && needsReview.get<bool>();
+    if (const Json& toCheck = member(object, "toCheck"); toCheck.is_array()) {
+        for (const Json& field : toCheck) {
+            if (!field.is_string()) continue;
+            const auto name = field.get<std::string>();
+            const bool known = name == CheckDate || name == CheckVendor || name == CheckAmount;
+            if (known && std::find(expense.toCheck.begin(), expense.toCheck.end(), name) == expense.toCheck.end())
+                expense.toCheck.push_back(name);
+        }
+    } else if (expense.needsReview) {
+        // Stored before the fields were named: the reader's flag names them as it does now.
+        expense.toCheck = fieldsToCheck(expense);
+    }
     return expense;
 }
 

@@ -54,6 +54,9 @@ struct Expense {
     std::string note;
     std::string receipt;
     bool needsReview = false;
+    // The fields the reader asked to be looked at that the person has not edited yet
+    // (review_state.h); stored with a flagged line or while there are some.
+    std::vector<std::string> toCheck;
 
     bool operator==(const Expense&) const = default;
 };

@@ -47,6 +47,13 @@ bool ExpenseCardList::event(QEvent* event) {
     return QWidget::event(event);
 }
 
+int ExpenseCardList::positionOf(const QWidget* control) const {
+    for (const QWidget* widget = control; widget && widget != this; widget = widget->parentWidget()) {
+        if (const auto* card = qobject_cast<const ExpenseCard*>(widget)) return card->position();
+    }
+    return -1;
+}
+
 ExpenseCard* ExpenseCardList::cardAt(int position) {
     const auto wanted = static_cast<std::size_t>(position) + 1;
     if (wanted > cards_.size() && wanted <= controller_.report.items.size()) {
@@ -82,6 +89,7 @@ void ExpenseCardList::makeUpTo(std::size_t count) {
         card->showReceiptBeside = [this](const std::string& expenseId) {
             return showReceiptBeside && showReceiptBeside(expenseId);
         };
+        card->onRemoved = [this](int position) { emit expenseRemoved(position); };
         layout_->addWidget(card);
         cards_.push_back(card);
         card->bind(static_cast<int>(cards_.size() - 1));

@@ -43,6 +43,8 @@ public:
     void showMarks();
     // The card at a position, made now if its turn has not come yet.
     ExpenseCard* cardAt(int position);
+    // The position of the card that holds the control, or -1 when none does.
+    int positionOf(const QWidget* control) const;
     // Cards that are made: all of them, once the slices are done.
     std::size_t madeCount() const { return cards_.size(); }
 
@@ -56,6 +58,8 @@ signals:
     // Cards were made after the change that asked for them, the last slice or one asked for:
     // the tab order follows.
     void cardsMade();
+    // "Remove expense" took away the line at this position.
+    void expenseRemoved(int position);
 
 private:
     // Makes and binds the cards up to that count, laying out the list once.

@@ -7,6 +7,7 @@
 #include "icons.h"
 #include "money.h"
 #include "receipt_viewer.h"
+#include "review_state.h"
 #include "string_table.h"
 #include "text_field.h"
 #include "text_key.h"
@@ -17,8 +18,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace cw {
 namespace {
@@ -39,6 +43,28 @@ QHBoxLayout* row(QWidget* first, int firstShare, QWidget* second, int secondShar
     layout->addWidget(first, firstShare);
     layout->addWidget(second, secondShare);
     return layout;
+}
+
+// A field the reader asked to be looked at shows its label in the warning colour, and says so to
+// assistive tools.
+void showToCheck(QWidget& control, bool toCheck) {
+    const QString note = translate(QStringLiteral("Check this field"));
+    for (auto* label : control.parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        if (label->buddy() != &control) continue;
+        const char* name = toCheck ? "reviewWarning" : "fieldLabel";
+        if (label->objectName() == QLatin1String(name)) return;
+        label->setObjectName(name);
+        label->style()->unpolish(label);
+        label->style()->polish(label);
+    }
+    if (toCheck)
+        control.setAccessibleDescription(note);
+    else if (control.accessibleDescription() == note)
+        control.setAccessibleDescription(QString());
+}
+
+bool asksFor(const Expense& line, std::string_view field) {
+    return std::find(line.toCheck.begin(), line.toCheck.end(), field) != line.toCheck.end();
 }
 
 QString expenseSource(const Expense& line) {
@@ -108,7 +134,13 @@ ExpenseCard::ExpenseCard(ReportController& controller, QWidget* parent)
     review->addWidget(markChecked_);
     layout->addLayout(review);
     layout->addWidget(duplicate_);
-    layout->addLayout(row(date_, 1, vendor_, 1));
+    // A vendor's name takes the card's width; the date needs only half of it.
+    auto* dateRow = new QHBoxLayout;
+    dateRow->setSpacing(12);
+    dateRow->addWidget(date_, 1);
+    dateRow->addStretch(1);
+    layout->addLayout(dateRow);
+    layout->addWidget(vendor_);
     auto* remembered = new QHBoxLayout;
     remembered->setSpacing(8);
     remembered->addWidget(vendorNote_, 1);
@@ -121,8 +153,8 @@ ExpenseCard::ExpenseCard(ReportController& controller, QWidget* parent)
     // A rate typed in the editor changes no revision: the line follows every change.
     listener_ = controller_.addListener([this] { showRate(); });
 
-    vendor_->onEdited = [this](const std::string& text) { editText(&Expense::vendor, text); };
-    amount_->onEdited = [this](const std::string& text) { editText(&Expense::amount, text); };
+    vendor_->onEdited = [this](const std::string& text) { editText(&Expense::vendor, text, CheckVendor); };
+    amount_->onEdited = [this](const std::string& text) { editText(&Expense::amount, text, CheckAmount); };
     tax_->onEdited = [this](const std::string& text) { editText(&Expense::tax, text); };
     note_->onEdited = [this](const std::string& text) { editText(&Expense::note, text); };
     // Giving the date, picked or typed, answers the review warning; emptying it does not.
@@ -130,6 +162,7 @@ ExpenseCard::ExpenseCard(ReportController& controller, QWidget* parent)
         if (auto* line = expense()) {
             line->date = day;
             if (!day.empty()) line->needsReview = false;
+            fieldEdited(*line, CheckDate);
             controller_.markChanged();
         }
     };
@@ -145,10 +178,10 @@ ExpenseCard::ExpenseCard(ReportController& controller, QWidget* parent)
             controller_.markChanged();
         }
     };
-    // Checking the line by eye answers the review warning as picking its date does.
+    // Checking the line by eye answers the review warning and every field it named.
     connect(markChecked_, &QPushButton::clicked, this, [this] {
         if (auto* line = expense()) {
-            line->needsReview = false;
+            markChecked(*line);
             controller_.markChanged();
         }
     });
@@ -166,7 +199,10 @@ ExpenseCard::ExpenseCard(ReportController& controller, QWidget* parent)
     // Removed at once and without asking; only this button removes a line.
     connect(remove_, &QToolButton::clicked, this, [this] {
         const std::string id = expenseId_;
+        const int position = position_;
+        const auto removed = onRemoved;
         controller_.removeExpense(id);
+        if (removed) removed(position);
     });
 }
 
@@ -177,9 +213,6 @@ void ExpenseCard::bind(int position) {
     number_->setText(QString::number(position + 1));
     source_->setText(expenseSource(line));
     setAccessibleName(expenseCardName(line, position));
-    warningSymbol_->setVisible(line.needsReview);
-    warning_->setVisible(line.needsReview);
-    markChecked_->setVisible(line.needsReview);
     showReceipt_->setVisible(controller_.receiptPictures.contains(line.id));
     date_->setValue(line.date);
     vendor_->setValue(line.vendor);
@@ -189,6 +222,27 @@ void ExpenseCard::bind(int position) {
     tax_->setValue(line.tax);
     note_->setValue(line.note);
     showRate();
+    showReview();
+}
+
+void ExpenseCard::showReview() {
+    const Expense* line = expense();
+    if (!line) return;
+    warningSymbol_->setVisible(line->needsReview);
+    warning_->setVisible(line->needsReview);
+    markChecked_->setVisible(!isChecked(*line));
+    showToCheck(*date_->edit(), asksFor(*line, CheckDate));
+    showToCheck(*vendor_->edit(), asksFor(*line, CheckVendor));
+    showToCheck(*amount_->edit(), asksFor(*line, CheckAmount));
+}
+
+QWidget* ExpenseCard::firstFieldToCheck() {
+    const Expense* line = expense();
+    const std::pair<std::string_view, QWidget*> fields[] = {
+        {CheckDate, date_->edit()}, {CheckVendor, vendor_->edit()}, {CheckAmount, amount_->edit()}};
+    for (const auto& [name, control] : fields)
+        if (line && asksFor(*line, name)) return control;
+    return date_->edit();
 }
 
 void ExpenseCard::showMarks(std::optional<std::size_t> duplicateOf) {
@@ -240,9 +294,13 @@ Expense* ExpenseCard::expense() {
     return nullptr;
 }
 
-void ExpenseCard::editText(std::string Expense::*member, const std::string& text) {
+void ExpenseCard::editText(std::string Expense::*member, const std::string& text, std::string_view reviewName) {
     if (auto* line = expense()) {
         line->*member = text;
+        if (!reviewName.empty() && asksFor(*line, reviewName)) {
+            fieldEdited(*line, reviewName);
+            showReview();
+        }
         controller_.scheduleSave();
     }
 }

@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 class QLabel;
 class QToolButton;
@@ -41,6 +42,7 @@ public:
     void bind(int position);
 
     const std::string& expenseId() const { return expenseId_; }
+    int position() const { return position_; }
     // The marks worked out from the report as it stands: the earlier line this one may duplicate,
     // and whether its vendor came from an earlier correction. Shown after every edit.
     void showMarks(std::optional<std::size_t> duplicateOf);
@@ -49,19 +51,27 @@ public:
     // opens over the window.
     std::function<bool(const std::string& expenseId)> showReceiptBeside;
 
+    // "Remove expense" was pressed: the card's position, after the line has gone.
+    std::function<void(int position)> onRemoved;
+
     // The fields in form order, for the editor's tab order.
     QList<QWidget*> focusOrder() const;
+    // Where checking the line starts: the first field that wants a look, else the date.
+    QWidget* firstFieldToCheck();
     // The control of the expense field a problem of the export check names (amount, date, tax).
     QWidget* problemControl(ProblemPlace::Field field) const;
 
 private:
     // The bound expense in the current report, found by its id when lines moved.
     Expense* expense();
-    void editText(std::string Expense::*member, const std::string& text);
+    // An edit of a field, which answers the review of the field named (if any) as well.
+    void editText(std::string Expense::*member, const std::string& text, std::string_view reviewName = {});
     void showReceipt();
     // "No rate for EUR yet" where the converted amount would count, while the report has no rate
     // for the expense's currency.
     void showRate();
+    // The review state: the reader's warning, "Mark as checked" and the fields that want a look.
+    void showReview();
 
     ReportController& controller_;
     std::string expenseId_;

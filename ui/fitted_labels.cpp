@@ -47,6 +47,14 @@ int ElidedLabel::heightForWidth(int width) const {
     return measured_.height;
 }
 
+namespace {
+
+// A line drawn in its own direction, whatever the window's: a file name ("receipt.000.jpg") in a
+// right-to-left window keeps its order instead of reading "jpg.000.receipt".
+QString isolated(const QString& line) { return QChar(0x2068) + line + QChar(0x2069); }
+
+}  // namespace
+
 void ElidedLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(palette().color(foregroundRole()));
@@ -68,12 +76,12 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
         if (last && textLine.textStart() + textLine.textLength() < text().size()) {
             const QString cut = metrics.elidedText(rest, Qt::ElideRight, width);
             painter.drawText(QRect(contentsRect().left(), y, width, metrics.lineSpacing()),
-                             Qt::AlignLeading | Qt::AlignVCenter, cut);
+                             Qt::AlignLeading | Qt::AlignVCenter, isolated(cut));
             break;
         }
         painter.drawText(QRect(contentsRect().left(), y, width, metrics.lineSpacing()),
                          Qt::AlignLeading | Qt::AlignVCenter,
-                         rest.left(textLine.textLength()).trimmed());
+                         isolated(rest.left(textLine.textLength()).trimmed()));
         y += metrics.lineSpacing();
     }
     layout.endLayout();

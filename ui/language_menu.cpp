@@ -11,7 +11,8 @@
 
 namespace cw {
 
-LanguageMenu::LanguageMenu(const PluginRegistry& plugins, QWidget* parent) : QToolButton(parent) {
+LanguageMenu::LanguageMenu(const PluginRegistry& plugins, QWidget* parent)
+    : QToolButton(parent), choices_(new QMenu(this)) {
     const QString label = translate("Language");
     setObjectName("iconButton");
     setIcon(themedIcon("translate", currentThemePalette().text));
@@ -19,12 +20,11 @@ LanguageMenu::LanguageMenu(const PluginRegistry& plugins, QWidget* parent) : QTo
     setToolTip(label);
     setAccessibleName(label);
     setCursor(Qt::PointingHandCursor);
-    // Opened by its click rather than by the press itself, so that a click, the keyboard and an
-    // assistive tool's "show menu" all open it (Qt's accessible action skips instant menus).
-    setPopupMode(QToolButton::DelayedPopup);
-    connect(this, &QToolButton::clicked, this, &QToolButton::showMenu);
+    // Not the button's own menu, which Qt (and an assistive tool's "show menu") opens with a loop
+    // of its own: a click, the keyboard and an assistive tool's press all open it with popup().
+    connect(this, &QToolButton::clicked, this, &LanguageMenu::openChoices);
 
-    auto* menu = new QMenu(this);
+    auto* menu = choices_;
     menu->setObjectName("languageMenu");
     menu->setAccessibleName(label);
     auto* choices = new QActionGroup(menu);
@@ -46,7 +46,12 @@ LanguageMenu::LanguageMenu(const PluginRegistry& plugins, QWidget* parent) : QTo
     connect(menu, &QMenu::aboutToShow, menu, [] {
         for (const LanguageOption& option : languageOptions()) registerLanguageFaces(option);
     });
-    setMenu(menu);
+}
+
+void LanguageMenu::openChoices() {
+    const QSize size = choices_->sizeHint();
+    const QPoint corner = isRightToLeft() ? rect().bottomRight() - QPoint(size.width() - 1, 0) : rect().bottomLeft();
+    choices_->popup(mapToGlobal(corner));
 }
 
 }  // namespace cw

@@ -5,6 +5,8 @@
 
 #include <QToolButton>
 
+class QMenu;
+
 namespace cw {
 
 class PluginRegistry;
@@ -15,6 +17,15 @@ class LanguageMenu : public QToolButton {
 public:
     // The registry's secure store remembers the choice; it outlives the menu.
     explicit LanguageMenu(const PluginRegistry& plugins, QWidget* parent = nullptr);
+
+    QMenu* choices() const { return choices_; }
+
+private:
+    // Below the button from its leading edge. popup(), not exec(): the press comes back at once,
+    // also to an assistive tool that pressed the button and waits for the answer.
+    void openChoices();
+
+    QMenu* choices_;
 };
 
 }  // namespace cw

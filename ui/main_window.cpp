@@ -8,20 +8,26 @@
 #include "notice_area.h"
 #include "expense_card_list.h"
 #include "preview_pane.h"
+#include "receipt_pane.h"
 #include "side_pane.h"
 #include "report_editor.h"
 #include "saved_reports_sheet.h"
 #include "save_state.h"
 #include "shortcuts.h"
+#include "shortcuts_window.h"
 #include "string_table.h"
 #include "text_key.h"
 #include "top_bar.h"
 #include "update_button.h"
 #include "update_check.h"
+#include "window_keys.h"
 
 #include <QAction>
+#include <QApplication>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -56,9 +62,15 @@ MainWindow::MainWindow(ReportController& controller, const PluginRegistry& plugi
                 },
                 [window = QPointer<MainWindow>(this)](const std::string& text, const std::string& path) {
                     if (window) window->showSaved(text, path);
+                },
+                [window = QPointer<MainWindow>(this)](const std::string& text, const std::string& path,
+                                                      const QString& warning, const QString& goLabel,
+                                                      std::function<void()> goToFirst) {
+                    if (window) window->showSaved(text, path, {warning, goLabel, std::move(goToFirst)});
                 }}),
       content_(new QWidget), editor_(new ReportEditor(controller, dialogs, notice_)),
-      divider_(new QWidget), body_(new QHBoxLayout), notices_(new NoticeArea(this)), dropHighlight_(new QWidget(this)) {
+      divider_(new QWidget), body_(new QHBoxLayout), receiptAbove_(new ReceiptPane(ReceiptPane::Place::AboveTheForm)),
+      notices_(new NoticeArea(this)), dropHighlight_(new QWidget(this)) {
     setObjectName("mainWindow");
     setAttribute(Qt::WA_StyledBackground);
     setAcceptDrops(true);
@@ -70,10 +82,18 @@ MainWindow::MainWindow(ReportController& controller, const PluginRegistry& plugi
 
     topBar_ = new TopBar(
         {
-            {textKey(QStringLiteral("Sample")), [this] { controller_.loadSample(); }, nullptr,
-             QStringLiteral("Load sample")},
-            {textKey(QStringLiteral("New")), [this] { controller_.newReport(); }, "note_add",
-             QStringLiteral("New report"), NewReportKey},
+            {textKey(QStringLiteral("Sample")),
+             [this] {
+                 controller_.loadSample();
+                 startAfresh();
+             },
+             nullptr, QStringLiteral("Load sample")},
+            {textKey(QStringLiteral("New")),
+             [this] {
+                 controller_.newReport();
+                 startAfresh();
+             },
+             "note_add", QStringLiteral("New report"), NewReportKey},
             {textKey(QStringLiteral("Save")), [this] { saveOnDevice(); }, "save",
              QStringLiteral("Save on this device"), SaveOnDeviceKey},
             {textKey(QStringLiteral("Saved")), [this] { openSavedReports(); }, "history",
@@ -84,17 +104,24 @@ MainWindow::MainWindow(ReportController& controller, const PluginRegistry& plugi
     topBar_->findChild<QWidget*>("updateSlot")->layout()->addWidget(
         new UpdateButton(plugins, QString::fromStdString(controller.settings.slug), downloadBase()));
     topBar_->findChild<QWidget*>("languageSlot")->layout()->addWidget(new LanguageMenu(plugins));
-    const std::pair<QKeySequence, void (ReportEditor::*)()> editorKeys[] = {
-        {ExportPdfKey, &ReportEditor::exportPdf},
-        {ExportCsvKey, &ReportEditor::exportCsv},
-        {AddReceiptsKey, &ReportEditor::addReceipts},
+    const std::pair<QList<QKeySequence>, std::function<void()>> keys[] = {
+        {{ExportPdfKey}, [this] { editor_->exportPdf(); }},
+        {{ExportCsvKey}, [this] { editor_->exportCsv(); }},
+        {{AddReceiptsKey}, [this] { editor_->addReceipts(); }},
+        {{CheckAndNextKey, CheckAndNextKeypadKey}, [this] { editor_->checkAndGoOn(); }},
+        {{NextExpenseKey}, [this] { editor_->goToExpense(1); }},
+        {{PreviousExpenseKey}, [this] { editor_->goToExpense(-1); }},
+        {{NextRegionKey}, [this] { goToRegion(1); }},
+        {{PreviousRegionKey}, [this] { goToRegion(-1); }},
+        {{ShortcutsHelpKeyF1, ShortcutsHelpKey}, [this] { showShortcuts(); }},
     };
-    for (const auto& [key, command] : editorKeys) {
+    for (const auto& [shortcuts, command] : keys) {
         auto* action = new QAction(content_);
-        action->setShortcut(key);
-        connect(action, &QAction::triggered, this, [this, command = command] { (editor_->*command)(); });
+        action->setShortcuts(shortcuts);
+        connect(action, &QAction::triggered, this, command);
         content_->addAction(action);
     }
+    giveWindowKeysPrecedence(*this);
 
     // On the window, not the content: it works while the saved-reports sheet is open too.
     auto* undoAction = new QAction(this);
@@ -102,7 +129,14 @@ MainWindow::MainWindow(ReportController& controller, const PluginRegistry& plugi
     connect(undoAction, &QAction::triggered, this, [this] { undo(); });
     addAction(undoAction);
     if (const auto offer = controller_.undoOffer()) shownUndoOffer_ = offer->number;
-    listener_ = controller_.addListener([this] { showUndoOffer(); });
+    listener_ = controller_.addListener([this] {
+        showUndoOffer();
+        // A receipt whose line was removed, or a report replaced, leaves nothing to show above.
+        if (!receiptAbove_->isHidden() && !controller_.receiptPictures.contains(receiptAbove_->expenseId()))
+            receiptAbove_->hide();
+    });
+    receiptAbove_->onBack = [this] { receiptAbove_->hide(); };
+    receiptAbove_->hide();
 
     divider_->setObjectName("divider");
     divider_->setAttribute(Qt::WA_StyledBackground);
@@ -115,11 +149,26 @@ MainWindow::MainWindow(ReportController& controller, const PluginRegistry& plugi
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(topBar_);
+    column->addWidget(receiptAbove_);
     column->addLayout(body_, 1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content_);
     setWide(true);
+
+    // F6 goes back to where the person was in a region.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        for (QWidget* region : regions())
+            if (now && region->isAncestorOf(now)) lastFocus_[region] = now;
+    });
+
+    // A notice floats over the bottom of the window: the form keeps clear of it.
+    notices_->installEventFilter(this);
+
+    // Typing can start at once, where the report wants it, with the focus in sight.
+    QTimer::singleShot(0, this, [this] {
+        if (!focusWidget()) editor_->focusFirstEmptyField();
+    });
 
     // The readers start once the window is up, so that the first receipts read need not wait for
     // them, and the window's own start does not either.
@@ -132,7 +181,7 @@ PreviewPane* MainWindow::previewPane() const { return sidePane_ ? &sidePane_->pr
 
 void MainWindow::showNotice(const std::string& text) { notices_->showNotice(text); }
 
-void MainWindow::showSaved(const std::string& text, const std::string& path) {
+void MainWindow::showSaved(const std::string& text, const std::string& path, const SavedWarning& warning) {
     // A file URL made by Qt from the path, so spaces, '#', '%' and any other character reach the
     // opener as part of the file's name.
     const QFileInfo file(QFile::decodeName(QByteArray::fromStdString(path)));
@@ -142,13 +191,14 @@ void MainWindow::showSaved(const std::string& text, const std::string& path) {
     const auto open = [this](const QUrl& url) {
         if (!plugins_.openUrl(url)) qCWarning(appLog) << "no application opened" << url;
     };
-    notices_->showNotice(text,
-                         {{textKey(QStringLiteral("Open")), translate(QStringLiteral("Open {name}"), name),
-                           [open, fileUrl] { open(fileUrl); }},
-                          {textKey(QStringLiteral("Show in folder")),
-                           translate(QStringLiteral("Show {name} in its folder"), name),
-                           [open, folderUrl] { open(folderUrl); }}},
-                         NoticeArea::ShownMs);
+    std::vector<NoticeArea::Action> actions{
+        {textKey(QStringLiteral("Open")), translate(QStringLiteral("Open {name}"), name), [open, fileUrl] { open(fileUrl); }},
+        {textKey(QStringLiteral("Show in folder")), translate(QStringLiteral("Show {name} in its folder"), name),
+         [open, folderUrl] { open(folderUrl); }}};
+    if (warning.goToFirst) actions.push_back({warning.goLabel, translate(warning.goLabel), warning.goToFirst});
+    const std::string shown =
+        warning.text.isEmpty() ? text : (translate(QString::fromStdString(text)) + u' ' + warning.text).toStdString();
+    notices_->showNotice(shown, std::move(actions), NoticeArea::ShownMs);
 }
 
 void MainWindow::saveOnDevice() {
@@ -175,23 +225,97 @@ void MainWindow::showUndoOffer() {
 QCoro::Task<void> MainWindow::undo() {
     if (!controller_.undoOffer()) co_return;
     // An undo that fails is offered again, its notice saying why: shown by showUndoOffer.
+    const QPointer<MainWindow> self(this);
     auto undoing = controller_.undoLast();
-    co_await std::move(undoing);
+    const bool undone = co_await std::move(undoing);
+    if (!self) co_return;
+    // The notice of what was undone would still read as if it stood.
+    if (undone) showNotice("Restored");
 }
 
 void MainWindow::openSavedReports() {
     if (sheet_) return;
+    // A notice from before does not stay over the sheet; those of its own actions come above it.
+    notices_->dismiss();
     sheet_ = new SavedReportsSheet(controller_, this);
     // Modal: nothing behind the sheet takes keys or clicks until it closes.
     content_->setEnabled(false);
-    connect(sheet_, &QObject::destroyed, content_, [content = content_] { content->setEnabled(true); });
+    auto replaced = std::make_shared<bool>(false);
+    sheet_->onReportReplaced = [replaced] { *replaced = true; };
+    connect(sheet_, &QObject::destroyed, content_, [this, replaced] {
+        content_->setEnabled(true);
+        // Only a form that takes keys again can take the focus.
+        if (*replaced) startAfresh();
+    });
     notices_->raise();
+}
+
+void MainWindow::startAfresh() {
+    if (sidePane_) sidePane_->showPreview();
+    editor_->startAtTop();
+}
+
+bool MainWindow::showReceiptAbove(const std::string& expenseId) {
+    if (!receiptAbove_->showReceiptOf(controller_, expenseId)) return false;
+    receiptAbove_->setFixedHeight(int(height() * ReceiptAboveShare));
+    receiptAbove_->show();
+    return true;
+}
+
+void MainWindow::showShortcuts() {
+    auto* shortcuts = new ShortcutsWindow(this);
+    shortcuts->setAttribute(Qt::WA_DeleteOnClose);
+    shortcuts->open();
+}
+
+QList<QWidget*> MainWindow::regions() const {
+    QList<QWidget*> regions{topBar_, editor_};
+    if (sidePane_ && sidePane_->isVisible()) regions << sidePane_;
+    return regions;
+}
+
+void MainWindow::goToRegion(int step) {
+    const auto all = regions();
+    const QWidget* focus = QApplication::focusWidget();
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < all.size(); ++i)
+        if (focus && (all[i] == focus || all[i]->isAncestorOf(focus))) at = i;
+    // From outside every region, F6 starts at the first and Shift+F6 at the last.
+    const qsizetype count = all.size();
+    qsizetype next = at < 0 ? (step > 0 ? 0 : count - 1) : (at + step + count) % count;
+    for (qsizetype tries = 0; tries < count; ++tries, next = (next + step + count) % count) {
+        QWidget* region = all[next];
+        // Where the person last was in the region, else its first control in the Tab order.
+        QWidget* target = lastFocus_.value(region);
+        if (!target || !target->isVisible() || !target->isEnabled() || !region->isAncestorOf(target))
+            target = firstTabStop(*region);
+        if (target) {
+            target->setFocus(Qt::ShortcutFocusReason);
+            return;
+        }
+    }
+}
+
+QWidget* MainWindow::firstTabStop(QWidget& region) {
+    for (QWidget* widget = region.nextInFocusChain(); widget && widget != &region; widget = widget->nextInFocusChain()) {
+        if (!region.isAncestorOf(widget)) continue;
+        if ((widget->focusPolicy() & Qt::TabFocus) && widget->isVisible() && widget->isEnabled()) return widget;
+    }
+    return nullptr;
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    const auto type = event->type();
+    if (watched == notices_ && (type == QEvent::Show || type == QEvent::Hide || type == QEvent::Move || type == QEvent::Resize))
+        editor_->keepClearAtBottom(notices_->isVisible() ? height() - notices_->y() : 0);
+    return QWidget::eventFilter(watched, event);
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     setWide(width() >= WideFrom);
     if (wide_) editor_->setFixedWidth(editorWidth());
+    receiptAbove_->setFixedHeight(int(height() * ReceiptAboveShare));
 }
 
 int MainWindow::editorWidth() const {
@@ -216,9 +340,10 @@ void MainWindow::setWide(bool wide) {
         delete sidePane_;
         sidePane_ = nullptr;
     }
-    // In a narrow window the receipt opens over it.
+    // In a narrow window the receipt opens above the form, the card still in sight below it.
+    if (wide) receiptAbove_->hide();
     editor_->cards()->showReceiptBeside = [this](const std::string& expenseId) {
-        return sidePane_ && sidePane_->showReceipt(expenseId);
+        return sidePane_ ? sidePane_->showReceipt(expenseId) : showReceiptAbove(expenseId);
     };
 }
 

@@ -8,12 +8,14 @@
 #include "saved_reports_sheet.h"
 #include "screen_actions.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
 class QHBoxLayout;
 
+#include <functional>
 #include <string>
 
 namespace cw {
@@ -21,6 +23,7 @@ namespace cw {
 class FileDialogs;
 class NoticeArea;
 class PreviewPane;
+class ReceiptPane;
 class SidePane;
 class ReportEditor;
 class TopBar;
@@ -32,6 +35,8 @@ public:
     static constexpr int EditorMinWidth = 540;
     static constexpr int EditorMaxWidth = 720;
     static constexpr double EditorShare = 0.4;
+    // In a narrow window a receipt shown opens above the form, in this share of the height.
+    static constexpr double ReceiptAboveShare = 0.4;
     // After this pause from the window's making, the receipt readers are started ahead.
     static constexpr int ReaderWarmUpDelayMs = 1000;
 
@@ -49,7 +54,13 @@ public:
     void showNotice(const std::string& text);
     // The same for a file just written at `path` (the system's bytes), with an "Open" button that
     // opens the file and a "Show in folder" button that opens its folder, through the URL opener.
-    void showSaved(const std::string& text, const std::string& path);
+    // An export that warns says so after its text, with a button to the first line it names.
+    struct SavedWarning {
+        QString text;  // translated
+        QString goLabel;  // English
+        std::function<void()> goToFirst;
+    };
+    void showSaved(const std::string& text, const std::string& path, const SavedWarning& warning = {});
     // The "Save" command: the report into the saved reports, with a notice of how it went.
     void saveOnDevice();
     // The "Saved" command: the saved reports in a sheet over the window.
@@ -62,9 +73,12 @@ public:
     // Present only in a wide window.
     PreviewPane* previewPane() const;
     SidePane* sidePane() const { return sidePane_; }
+    // Shown only in a narrow window, while a receipt is open above the form.
+    ReceiptPane* receiptAbove() const { return receiptAbove_; }
     SavedReportsSheet* savedReportsSheet() const { return sheet_; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
@@ -72,6 +86,16 @@ protected:
 
 private:
     void setWide(bool wide);
+    // After Sample, New, or a saved report opened or duplicated: the form from its top, the pane
+    // beside it back on the preview, and the focus in the first field, so that Ctrl+Z reaches
+    // the window's undo at once.
+    void startAfresh();
+    void showShortcuts();
+    bool showReceiptAbove(const std::string& expenseId);
+    // F6 and Shift+F6: the top bar, the form and the pane beside it, in turn.
+    QList<QWidget*> regions() const;
+    void goToRegion(int step);
+    static QWidget* firstTabStop(QWidget& region);
     // Shows each new undo offer of the controller as a notice with its Undo button, and takes the
     // button away when the offer ends.
     void showUndoOffer();
@@ -87,6 +111,7 @@ private:
     QWidget* divider_;
     QHBoxLayout* body_;
     SidePane* sidePane_ = nullptr;
+    ReceiptPane* receiptAbove_;
     NoticeArea* notices_;
     // Shown over the window while receipt files are dragged over it.
     QWidget* dropHighlight_;
@@ -95,6 +120,7 @@ private:
     int listener_ = 0;
     int shownUndoOffer_ = 0;
     int undoNotice_ = 0;  // the notice that carries its Undo button
+    QHash<QWidget*, QPointer<QWidget>> lastFocus_;  // by region
 };
 
 }  // namespace cw

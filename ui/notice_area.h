@@ -1,6 +1,6 @@
 // The short notices at the bottom of the window: "PDF saved.", "3 receipts read.", a refused
 // pick. Each shows for four seconds; a newer one replaces it at once. A notice may carry action
-// buttons ("Undo"; "Open" and "Show in folder") for as long as their actions can be taken.
+// buttons ("Undo"; "Open", "Show in folder" and a way to what an export warns of) for as long as their actions can be taken.
 #pragma once
 
 #include <QFrame>
@@ -20,7 +20,7 @@ namespace cw {
 class NoticeArea : public QFrame {
 public:
     static constexpr int ShownMs = 4000;
-    static constexpr std::size_t MaxActions = 2;
+    static constexpr std::size_t MaxActions = 3;
 
     struct Action {
         QString label;        // English, shown translated
@@ -42,6 +42,9 @@ public:
     // buttons go and its text stays for its time. A later notice keeps its own.
     void dropActions(int notice);
 
+    // Hides the notice now, handing the focus back if it was on a button.
+    void dismiss();
+
     QString text() const;
     // The buttons in their order; those without an action are hidden.
     const std::array<QPushButton*, MaxActions>& actionButtons() const { return buttons_; }
@@ -55,8 +58,6 @@ private:
     void show(const std::string& text, int shownMs);
     void clearActions();
     void place();
-    // Hides the notice, handing the focus back if it was on a button.
-    void dismiss();
     // The time runs afresh once the pointer and the focus have left the notice.
     void release();
     // Whether the pointer or the focus is on the notice: it does not vanish under the person.

@@ -16,7 +16,7 @@
 
 namespace cw {
 
-ReceiptPane::ReceiptPane(QWidget* parent)
+ReceiptPane::ReceiptPane(Place place, QWidget* parent)
     : QWidget(parent), name_(new ElidedLabel(QString(), 1)),
       view_(new PictureView(QImage(), MaxReceiptZoom, PictureView::WheelZoom::WithCtrl)) {
     setObjectName("receiptPane");
@@ -30,7 +30,9 @@ ReceiptPane::ReceiptPane(QWidget* parent)
     auto* zoomIn = iconButton("zoom_in", textKey("Zoom in"), palette.text);
     zoomOut->setObjectName("iconButton");
     zoomIn->setObjectName("iconButton");
-    auto* back = new QPushButton(themedIcon("picture_as_pdf", palette.brand), translate("Back to preview"));
+    const bool beside = place == Place::BesideThePreview;
+    auto* back = new QPushButton(themedIcon(beside ? "picture_as_pdf" : "close", palette.brand),
+                                 beside ? translate("Back to preview") : translate("Close"));
     back->setObjectName("outlinedButton");
     back->setAccessibleName(back->text());
     connect(zoomOut, &QToolButton::clicked, this, [this] { view_->zoomBy(1 / 1.25); });
@@ -51,6 +53,17 @@ ReceiptPane::ReceiptPane(QWidget* parent)
     layout->setSpacing(0);
     layout->addLayout(bar);
     layout->addWidget(view_, 1);
+}
+
+bool ReceiptPane::showReceiptOf(const ReportController& controller, const std::string& expenseId) {
+    const auto picture = controller.receiptPictures.find(expenseId);
+    if (picture == controller.receiptPictures.end()) return false;
+    QString name;
+    for (const Expense& line : controller.report.items) {
+        if (line.id == expenseId) name = QString::fromStdString(line.receipt);
+    }
+    showReceipt(expenseId, picture->second, name);
+    return true;
 }
 
 void ReceiptPane::showReceipt(const std::string& expenseId, const QByteArray& picture, const QString& fileName) {

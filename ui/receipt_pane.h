@@ -1,8 +1,10 @@
-// A receipt's picture in the right-hand side of a wide window, beside the card being checked:
-// named by its file, fitted, zoomed with Ctrl and the wheel, a pinch, the zoom buttons or (with
-// the focus in the picture) the keys +, − and 0, moved by dragging; "Back to preview" gives the
-// side back to the report's preview.
+// A receipt's picture in the right-hand side of a wide window, beside the card being checked, or
+// above the form in a narrow one: named by its file, fitted, zoomed with Ctrl and the wheel, a
+// pinch, the zoom buttons or (with the focus in the picture) the keys +, − and 0, moved by
+// dragging; "Back to preview" gives the side back to the report's preview ("Close" above the form).
 #pragma once
+
+#include "report_controller.h"
 
 #include <QByteArray>
 #include <QWidget>
@@ -19,9 +21,13 @@ class ReceiptPane : public QWidget {
     Q_OBJECT
 
 public:
-    explicit ReceiptPane(QWidget* parent = nullptr);
+    enum class Place { BesideThePreview, AboveTheForm };
+
+    explicit ReceiptPane(Place place = Place::BesideThePreview, QWidget* parent = nullptr);
 
     void showReceipt(const std::string& expenseId, const QByteArray& picture, const QString& fileName);
+    // The receipt of that expense of the controller's report; false when it has no picture.
+    bool showReceiptOf(const ReportController& controller, const std::string& expenseId);
     // The expense whose receipt is shown, or empty.
     const std::string& expenseId() const { return expenseId_; }
     PictureView* view() const { return view_; }

@@ -13,17 +13,21 @@
 #include "notes_field.h"
 #include "banner.h"
 #include "reading_order.h"
+#include "review_state.h"
 #include "string_table.h"
 #include "switching_row.h"
 #include "text_field.h"
 #include "text_key.h"
 #include "theme.h"
 #include "wheel_guard.h"
+#include "shortcuts.h"
 
 #include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -151,6 +155,16 @@ ReportEditor::ReportEditor(ReportController& controller, FileDialogs& dialogs,
     // Expenses
     QVBoxLayout* expenses = nullptr;
     auto* expensesSection = section(textKey("Expenses (0)"), expenses, &expensesTitle_);
+    // Beside the title: how far checking the batch has come.
+    checkedCount_ = new QLabel;
+    checkedCount_->setObjectName("hint");
+    auto* heading = expenses->takeAt(0);
+    auto* headingRow = new QHBoxLayout;
+    headingRow->setSpacing(8);
+    headingRow->addWidget(heading->widget(), 1);
+    headingRow->addWidget(checkedCount_, 0, Qt::AlignBottom);
+    delete heading;
+    expenses->addLayout(headingRow);
     progressBlock_ = new QWidget;
     auto* progress = new QVBoxLayout(progressBlock_);
     progress->setContentsMargins(0, 0, 0, 0);
@@ -183,6 +197,14 @@ ReportEditor::ReportEditor(ReportController& controller, FileDialogs& dialogs,
         hint(textKey("Photos or PDFs of receipts. Pictures are added to the report while the app is open.")));
     cards_ = new ExpenseCardList(controller_);
     connect(cards_, &ExpenseCardList::cardsMade, this, &ReportEditor::updateTabOrder);
+    // Never onto the next card's Remove button: to its first field, or back to adding expenses.
+    connect(cards_, &ExpenseCardList::expenseRemoved, this, [this](int position) {
+        const int count = int(controller_.report.items.size());
+        if (count > 0)
+            focusCard(std::min(position, count - 1));
+        else
+            focusInForm(addReceipts_);
+    });
     expenses->addWidget(cards_);
 
     // Exchange rates
@@ -239,11 +261,11 @@ ReportEditor::ReportEditor(ReportController& controller, FileDialogs& dialogs,
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(16, 16, 16, 24);
     layout->setSpacing(16);
-    auto* heading = new QVBoxLayout;
-    heading->setSpacing(4);
-    heading->addWidget(title);
-    heading->addWidget(status_);
-    layout->addLayout(heading);
+    auto* top = new QVBoxLayout;
+    top->setSpacing(4);
+    top->addWidget(title);
+    top->addWidget(status_);
+    layout->addLayout(top);
     for (auto* part : {reportSection, expensesSection, ratesSection_, totalsSection})
         layout->addWidget(part);
     layout->addWidget(problem_);
@@ -254,14 +276,31 @@ ReportEditor::ReportEditor(ReportController& controller, FileDialogs& dialogs,
     layout->addLayout(exports);
     layout->addStretch();
 
+    // The form reads as one column of at most FormMaxWidth in the middle of a wide editor; the
+    // wheel scrolls it from anywhere across the editor.
+    auto* column = new QWidget;
+    column->setObjectName("editorColumn");
+    auto* centred = new QHBoxLayout(column);
+    centred->setContentsMargins(0, 0, 0, 0);
+    centred->setSpacing(0);
+    centred->addStretch(0);
+    centred->addWidget(content, 1);
+    centred->addStretch(0);
+    content->setMaximumWidth(FormMaxWidth);
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setWidget(content);
+    // The area itself would be a Tab stop that shows nothing; the wheel and the fields scroll it.
+    scroll_->setFocusPolicy(Qt::NoFocus);
+    scroll_->setWidget(column);
     scroll_->setAccessibleName(translate(QStringLiteral("Expense reports from receipt photos")));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
     outer->addWidget(scroll_);
+    clearAtBottom_ = new QWidget;
+    clearAtBottom_->hide();
+    outer->addWidget(clearAtBottom_);
 
     // The controller keeps the position with an undo snapshot, and an undo gives it back.
     auto* scrollBar = scroll_->verticalScrollBar();
@@ -306,8 +345,12 @@ DateField* ReportEditor::boundDate(const QString& label, std::string Report::*me
 void ReportEditor::redraw() {
     const Report& report = controller_.report;
     const auto& status = controller_.statusText;
+    // The state of saving is shown once, in the top bar; the line under the title keeps the rest.
+    const std::string reportSaved = controller_.capitalisedKind() + " saved on this device.";
+    const bool savingState = status == "Saving…" || status == "Draft saved on this device" || status == reportSaved ||
+                             status == "Could not save on this device" || status == "Could not save on this device.";
     // The default line is shown as it is, untranslated.
-    setTextIfChanged(status_, status.empty()
+    setTextIfChanged(status_, status.empty() || savingState
                                   ? QStringLiteral("Receipts are read on this device. The report is saved here as you type.")
                                   : translate(qs(status)));
 
@@ -324,6 +367,7 @@ void ReportEditor::redraw() {
     // Derived values follow every keystroke.
     cards_->showMarks();
     setTextIfChanged(expensesTitle_, translate(QStringLiteral("Expenses (%1)").arg(report.items.size())));
+    showCheckedCount();
     const bool busy = controller_.busy;
     progressBlock_->setVisible(busy);
     stopReading_->setVisible(controller_.receiptsStop != nullptr);
@@ -351,22 +395,100 @@ void ReportEditor::redraw() {
 
     if (structureChanged) updateTabOrder();
 
-    // A batch that added lines ends on the first of them, ready to be checked.
+    // A batch that added lines ends on them, ready to be checked.
     if (busy && !wasBusy_) linesBeforeBusy_ = report.items.size();
-    if (!busy && wasBusy_ && report.items.size() > linesBeforeBusy_) focusCard(int(linesBeforeBusy_));
+    if (!busy && wasBusy_ && report.items.size() > linesBeforeBusy_) {
+        // The first new line that wants a look, else the first new line.
+        std::size_t first = linesBeforeBusy_;
+        while (first < report.items.size() && isChecked(report.items[first])) ++first;
+        focusCard(int(first < report.items.size() ? first : linesBeforeBusy_));
+    }
     wasBusy_ = busy;
 }
 
 void ReportEditor::focusCard(int position) {
     ExpenseCard* card = cards_->cardAt(position);
-    QWidget* first = nullptr;
-    for (auto* control : card->focusOrder()) {
-        if (!first && control->isVisibleTo(card)) first = control;
-    }
     // The card made just now is laid out before the view scrolls to it.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     scroll_->ensureWidgetVisible(card, 0, 16);
-    if (first) first->setFocus(Qt::OtherFocusReason);
+    focusInForm(card->firstFieldToCheck());
+}
+
+void ReportEditor::focusInForm(QWidget* control) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    scroll_->ensureWidgetVisible(control, 0, 48);
+    control->setFocus(Qt::OtherFocusReason);
+}
+
+void ReportEditor::showCheckedCount() {
+    const auto& items = controller_.report.items;
+    checkedCount_->setVisible(!items.empty());
+    setTextIfChanged(checkedCount_, translate(QStringLiteral("{checked} of {count} checked"),
+                                              {{QStringLiteral("checked"), qulonglong(checkedCount(controller_.report))},
+                                               {QStringLiteral("count"), qulonglong(items.size())}}));
+}
+
+void ReportEditor::checkAndGoOn() {
+    auto& items = controller_.report.items;
+    const int count = int(items.size());
+    if (count == 0 || controller_.busy) return;
+    const int at = cards_->positionOf(QApplication::focusWidget());
+    if (at >= 0 && at < count && !isChecked(items[std::size_t(at)])) {
+        finishNumbers();
+        markChecked(items[std::size_t(at)]);
+        controller_.markChanged();
+    }
+    // The next one not checked, from the card after this one round to the one before it.
+    for (int step = 1; step <= count; ++step) {
+        const int next = (at + step) % count;
+        if (next != at && !isChecked(items[std::size_t(next)])) {
+            focusCard(next);
+            return;
+        }
+    }
+    if (at + 1 < count)
+        focusCard(at + 1);
+    else
+        focusInForm(savePdf_);
+}
+
+void ReportEditor::goToExpense(int step) {
+    const int count = int(controller_.report.items.size());
+    if (count == 0) return;
+    const int at = cards_->positionOf(QApplication::focusWidget());
+    focusCard(at < 0 ? (step > 0 ? 0 : count - 1) : std::clamp(at + step, 0, count - 1));
+}
+
+void ReportEditor::keepClearAtBottom(int height) {
+    clearAtBottom_->setFixedHeight(std::max(0, height));
+    clearAtBottom_->setVisible(height > 0);
+}
+
+QList<QLineEdit*> ReportEditor::headerFields() const {
+    QList<QWidget*> header;
+    for (const auto& [field, member] : textFields_) header << field->edit();
+    for (const auto& [field, member] : dateFields_) header << field->edit();
+    QList<QLineEdit*> inOrder;
+    for (auto* control : readingOrder(*scroll_->widget()))
+        if (header.contains(control)) inOrder << static_cast<QLineEdit*>(control);
+    return inOrder;
+}
+
+void ReportEditor::startAtTop() {
+    scrollTarget_.reset();
+    scroll_->verticalScrollBar()->setValue(0);
+    headerFields().front()->setFocus(Qt::OtherFocusReason);
+}
+
+void ReportEditor::focusFirstEmptyField() {
+    // Among the report's own fields: the form does not open scrolled down to a card.
+    for (auto* edit : headerFields()) {
+        if (edit->text().isEmpty()) {
+            focusInForm(edit);
+            return;
+        }
+    }
+    startAtTop();
 }
 
 void ReportEditor::refreshFields() {
@@ -457,6 +579,36 @@ void ReportEditor::updateTabOrder() { chainTabOrder(readingOrder(*scroll_->widge
 
 ActionScreen ReportEditor::actionScreen() { return actionScreenFor(this, notices_); }
 
+ActionScreen ReportEditor::exportScreen() {
+    ActionScreen screen = actionScreen();
+    const auto warnings = exportWarnings(controller_.report);
+    if (!notices_.showSavedWithWarning || (!warnings.firstNotChecked && !warnings.firstOutsidePeriod)) return screen;
+    QStringList parts;
+    const auto counted = [](std::size_t n, const QString& one, const QString& many) {
+        return translate(n == 1 ? one : many, {{QStringLiteral("n"), qulonglong(n)}});
+    };
+    if (warnings.notChecked > 0)
+        parts << counted(warnings.notChecked, textKey(QStringLiteral("{n} expense not checked.")),
+                         textKey(QStringLiteral("{n} expenses not checked.")));
+    if (warnings.outsidePeriod > 0)
+        parts << counted(warnings.outsidePeriod, textKey(QStringLiteral("{n} expense outside the period.")),
+                         textKey(QStringLiteral("{n} expenses outside the period.")));
+    // The expense, by its id: lines may move before the button is pressed.
+    const std::size_t first = warnings.firstNotChecked.value_or(*warnings.firstOutsidePeriod);
+    const std::string id = controller_.report.items[first].id;
+    auto goToFirst = [editor = QPointer<ReportEditor>(this), id] {
+        if (!editor) return;
+        const auto& items = editor->controller_.report.items;
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (items[i].id == id) editor->focusCard(int(i));
+    };
+    screen.showSaved = [open = screen.isOpen, notice = notices_.showSavedWithWarning, warning = parts.join(u' '),
+                        goToFirst](const std::string& text, const std::string& path) {
+        if (open()) notice(text, path, warning, textKey(QStringLiteral("Go to expense")), goToFirst);
+    };
+    return screen;
+}
+
 void ReportEditor::addReceipts() {
     if (controller_.busy) return;
     addReceiptsAction(controller_, dialogs_, actionScreen());
@@ -466,14 +618,14 @@ void ReportEditor::exportPdf() {
     if (controller_.busy) return;
     finishNumbers();
     // The check runs before the export first waits, so its result is known on return.
-    cw::exportPdf(controller_, dialogs_, actionScreen());
+    cw::exportPdf(controller_, dialogs_, exportScreen());
     pointAtProblem();
 }
 
 void ReportEditor::exportCsv() {
     if (controller_.busy) return;
     finishNumbers();
-    cw::exportCsv(controller_, dialogs_, actionScreen());
+    cw::exportCsv(controller_, dialogs_, exportScreen());
     pointAtProblem();
 }
 

@@ -27,6 +27,7 @@
 class QBoxLayout;
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
@@ -45,6 +46,9 @@ class ReportEditor : public QWidget {
     Q_OBJECT
 
 public:
+    // The form's column is at most this wide, centred in a wider editor.
+    static constexpr int FormMaxWidth = 720;
+
     // The notices show English texts for 4 seconds at the bottom of the window (translated there).
     ReportEditor(ReportController& controller, FileDialogs& dialogs, NoticeLine notices,
                  QWidget* parent = nullptr);
@@ -55,6 +59,20 @@ public:
     void addReceipts();
     void exportPdf();
     void exportCsv();
+    // The keyboard's way through a batch: marks the expense being checked as checked and goes to
+    // the first field to check of the next expense not checked yet (after the last, to "Save PDF
+    // report"); from outside the cards, it goes to the first expense not checked.
+    void checkAndGoOn();
+    // To the next or the previous expense (step +1 or -1) from the one being checked.
+    void goToExpense(int step);
+    // The form ends this far above the editor's bottom edge, so that what floats there (a notice)
+    // covers none of its fields, totals or buttons; 0 gives the space back.
+    void keepClearAtBottom(int height);
+    // After the report was replaced (Sample, New, opened, duplicated): the form from its top,
+    // with the focus in its first field.
+    void startAtTop();
+    // The report's first empty field, else its first one: where typing starts in a new window.
+    void focusFirstEmptyField();
     // Every number field the user left while typing takes the stored form of its number, and a
     // date typed but not yet taken is taken, so a save or an export reads what the user meant.
     void finishNumbers();
@@ -71,8 +89,13 @@ private:
     void syncCategoryRows();
     // Tab follows the form's reading order, whatever order its widgets were made in.
     void updateTabOrder();
-    // Scrolls the card at the position into view and gives its first control the keyboard focus.
+    // Scrolls the card at the position into view and gives its first field to check the focus.
     void focusCard(int position);
+    // The report's own text and date fields, in reading order (not the order they were made in).
+    QList<QLineEdit*> headerFields() const;
+    // Scrolls the control into view and gives it the focus.
+    void focusInForm(QWidget* control);
+    void showCheckedCount();
     // After a failed export check: scrolls to the field the problem names, outlines it and gives
     // it the keyboard focus.
     void pointAtProblem();
@@ -80,6 +103,8 @@ private:
     void scrollBackTo(int position);
     // This editor as the actions it starts see it: their notices are dropped once it is gone.
     ActionScreen actionScreen();
+    // The same for an export: its notice says what it warns of in the report as it is now.
+    ActionScreen exportScreen();
 
     TextField* boundField(const QString& label, int maxLength, std::string Report::*member,
                           TextField::Kind kind = TextField::Kind::Text);
@@ -98,11 +123,13 @@ private:
 
     QScrollArea* scroll_;
     QLabel* status_;
+    QWidget* clearAtBottom_ = nullptr;
     std::vector<std::pair<TextField*, std::string Report::*>> textFields_;
     std::vector<std::pair<DateField*, std::string Report::*>> dateFields_;
     ChoiceField* reportCurrency_ = nullptr;
 
     QLabel* expensesTitle_ = nullptr;
+    QLabel* checkedCount_ = nullptr;
     QWidget* progressBlock_ = nullptr;
     QLabel* progressLine_ = nullptr;
     QPushButton* stopReading_ = nullptr;

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -23,6 +24,8 @@
 
 namespace cw {
 namespace {
+
+constexpr int HandleHeight = 28;
 
 // The grip at the top of the sheet; dragging it resizes the sheet.
 class DragHandle : public QLabel {
@@ -33,7 +36,7 @@ public:
         setPixmap(themedIcon("drag_handle", currentThemePalette().mutedText).pixmap(24, 24));
         setCursor(Qt::SizeVerCursor);
         setAccessibleName(translate("Drag to resize"));
-        setFixedHeight(28);
+        setFixedHeight(HandleHeight);
     }
 
 protected:
@@ -78,12 +81,20 @@ SavedReportsSheet::SavedReportsSheet(ReportController& controller, QWidget* wind
     setObjectName("sheetScrim");
     setAttribute(Qt::WA_StyledBackground);
     setAttribute(Qt::WA_DeleteOnClose);
-    setAccessibleName(translate("Saved on this device"));
+    // The sheet, not the scrim over the whole window, is the part named for assistive tools: a
+    // magnifier goes to the sheet's own place.
+    sheet_->setAccessibleName(translate("Saved on this device"));
     sheet_->setObjectName("sheet");
     sheet_->setAttribute(Qt::WA_StyledBackground);
 
     auto* title = new QLabel(translate("Saved on this device"));
     title->setObjectName("sheetTitle");
+    auto* closeSheet = iconButton("close", textKey("Close"), currentThemePalette().text);
+    connect(closeSheet, &QToolButton::clicked, this, &QWidget::close);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setContentsMargins(0, 0, 0, 0);
+    titleRow->addWidget(title, 1);
+    titleRow->addWidget(closeSheet, 0, Qt::AlignTop);
     auto* limit = new QLabel(QString::fromStdString("The last " + std::to_string(controller.settings.historyLimit) +
                                                     " " + controller.settings.kind + "s you saved or exported."));
     limit->setObjectName("hint");
@@ -94,7 +105,7 @@ SavedReportsSheet::SavedReportsSheet(ReportController& controller, QWidget* wind
     auto* contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(16, 0, 16, 24);
     contentLayout->setSpacing(0);
-    contentLayout->addWidget(title);
+    contentLayout->addLayout(titleRow);
     contentLayout->addWidget(limit);
     contentLayout->addSpacing(12);
     cards_->setSpacing(12);
@@ -104,6 +115,8 @@ SavedReportsSheet::SavedReportsSheet(ReportController& controller, QWidget* wind
     scroller_->setAccessibleName(translate("Saved on this device"));
     scroller_->setWidgetResizable(true);
     scroller_->setFrameShape(QFrame::NoFrame);
+    // No Tab stop of its own that shows nothing: Tab goes from button to button.
+    scroller_->setFocusPolicy(Qt::NoFocus);
 
     auto* layout = new QVBoxLayout(sheet_);
     layout->setContentsMargins(0, 4, 0, 0);
@@ -129,6 +142,7 @@ void SavedReportsSheet::dragTo(int windowY) {
         return;
     }
     share_ = std::min(share, LargestHeight);
+    dragged_ = true;
     place();
 }
 
@@ -152,9 +166,18 @@ void SavedReportsSheet::keyPressEvent(QKeyEvent* event) {
 void SavedReportsSheet::place() {
     const QWidget* window = parentWidget();
     setGeometry(window->rect());
-    const int height = qRound(window->height() * share_);
     // A column of reading width in the middle of a wide window.
     const int width = std::min(window->width(), MaxWidth);
+    // As tall as its reports need, within its share of the window, until the person drags it.
+    int height = qRound(window->height() * share_);
+    if (!dragged_) {
+        const QWidget* content = scroller_->widget();
+        const QMargins margins = sheet_->layout()->contentsMargins();
+        const int contentHeight =
+            content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
+        const int needed = margins.top() + HandleHeight + contentHeight + margins.bottom();
+        height = std::min(height, needed);
+    }
     sheet_->setGeometry((window->width() - width) / 2, window->height() - height, width, height);
 }
 
@@ -176,9 +199,11 @@ void SavedReportsSheet::redraw() {
         nothing->setAlignment(Qt::AlignCenter);
         nothing->setContentsMargins(24, 24, 24, 24);
         cards_->addWidget(nothing);
+        if (parentWidget()) place();
         return;
     }
     for (const auto& entry : controller_.history) cards_->addWidget(card(entry));
+    if (parentWidget()) place();
 }
 
 QWidget* SavedReportsSheet::card(const HistoryEntry<Report>& entry) {
@@ -210,10 +235,12 @@ QWidget* SavedReportsSheet::card(const HistoryEntry<Report>& entry) {
     auto* remove = textButton(textKey("Delete"), ActionButton::Kind::Danger);
     connect(open, &QPushButton::clicked, this, [this, id] {
         runOn(id, [this](const auto& chosen) { controller_.openSaved(chosen); });
+        if (onReportReplaced) onReportReplaced();
         close();
     });
     connect(duplicate, &QPushButton::clicked, this, [this, id] {
         runOn(id, [this](const auto& chosen) { controller_.duplicateSaved(chosen); });
+        if (onReportReplaced) onReportReplaced();
         close();
     });
     connect(remove, &QPushButton::clicked, this, [this, id] {

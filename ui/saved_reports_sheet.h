@@ -7,6 +7,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
@@ -15,8 +17,8 @@ namespace cw {
 
 class SavedReportsSheet : public QWidget {
 public:
-    // Share of the window's height the sheet starts at and may be dragged between; dragged down
-    // to the smallest it closes.
+    // Share of the window's height the sheet starts at (at most: a short list makes it shorter)
+    // and may be dragged between; dragged down to the smallest it closes.
     static constexpr double StartHeight = 0.60;
     static constexpr double SmallestHeight = 0.25;
     static constexpr double LargestHeight = 0.95;
@@ -29,6 +31,8 @@ public:
     ~SavedReportsSheet() override;
 
     double heightShare() const { return share_; }
+    // A saved report was opened or duplicated into the window, which takes it from its top.
+    std::function<void()> onReportReplaced;
     // Dragging the handle: the sheet's top follows the pointer's y in the window.
     void dragTo(int windowY);
 
@@ -46,6 +50,7 @@ private:
     ReportController& controller_;
     int listener_;
     double share_ = StartHeight;
+    bool dragged_ = false;
     QWidget* sheet_;
     QScrollArea* scroller_;
     QVBoxLayout* cards_;

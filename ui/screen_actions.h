@@ -18,6 +18,11 @@ struct NoticeLine {
     std::function<void(const std::string& text)> show;
     // The same for a file just written at `path`, with buttons that open the file and its folder.
     std::function<void(const std::string& text, const std::string& path)> showSaved;
+    // The same for an export that went on although it warns (the warning already translated),
+    // with a button that runs `goToFirst`, labelled `goLabel` (English).
+    std::function<void(const std::string& text, const std::string& path, const QString& warning,
+                       const QString& goLabel, std::function<void()> goToFirst)>
+        showSavedWithWarning;
 };
 
 // The action's view of `screen`: open while the widget lives and is shown; its notices go to the

@@ -14,8 +14,19 @@ inline const QKeySequence ExportCsvKey{QStringLiteral("Ctrl+Shift+E")};
 inline const QKeySequence AddReceiptsKey{QStringLiteral("Ctrl+R")};
 // Takes back the latest one-click replacement or removal; text fields keep it for their own undo.
 inline const QKeySequence UndoKey{QStringLiteral("Ctrl+Z")};
-// In a date field: opens its calendar.
+// In a date field: opens its calendar (in a chooser, its list), which is why moving between
+// expenses takes the bracket keys rather than Alt with an arrow.
 inline const QKeySequence PickDateKey{QStringLiteral("Alt+Down")};
+// Marks the expense being checked as checked and goes on to the next one that wants a look.
+inline const QKeySequence CheckAndNextKey{QStringLiteral("Ctrl+Return")};
+inline const QKeySequence CheckAndNextKeypadKey{QStringLiteral("Ctrl+Enter")};
+inline const QKeySequence NextExpenseKey{QStringLiteral("Ctrl+]")};
+inline const QKeySequence PreviousExpenseKey{QStringLiteral("Ctrl+[")};
+// Between the top bar, the form and the pane beside it.
+inline const QKeySequence NextRegionKey{QStringLiteral("F6")};
+inline const QKeySequence PreviousRegionKey{QStringLiteral("Shift+F6")};
+inline const QKeySequence ShortcutsHelpKey{QStringLiteral("Ctrl+?")};
+inline const QKeySequence ShortcutsHelpKeyF1{QStringLiteral("F1")};
 
 // "Save (Ctrl+S)": a control's label with its key, as its tooltip and accessible name show it.
 inline QString withShortcut(const QString& label, const QKeySequence& key) {

@@ -42,14 +42,8 @@ SidePane::~SidePane() { controller_.removeListener(listener_); }
 bool SidePane::showsReceipt() const { return stack_->currentWidget() == receipt_; }
 
 bool SidePane::showReceipt(const std::string& expenseId) {
-    const auto picture = controller_.receiptPictures.find(expenseId);
-    if (picture == controller_.receiptPictures.end()) return false;
-    QString name;
-    for (const Expense& line : controller_.report.items) {
-        if (line.id == expenseId) name = QString::fromStdString(line.receipt);
-    }
+    if (!receipt_->showReceiptOf(controller_, expenseId)) return false;
     dismissed_.clear();
-    receipt_->showReceipt(expenseId, picture->second, name);
     stack_->setCurrentWidget(receipt_);
     return true;
 }

@@ -33,6 +33,10 @@ TextField::TextField(const QString& label, int maxLength, Kind kind, const QStri
         layout->addWidget(notANumber_);
         QObject::connect(edit_, &QLineEdit::editingFinished, this, &TextField::finishNumber);
     }
+    // A text longer than the field shows its beginning whenever the field is not being typed in.
+    QObject::connect(edit_, &QLineEdit::editingFinished, this, [this] {
+        if (!edit_->hasFocus()) edit_->setCursorPosition(0);
+    });
     // Beside a field that shows a message, the field stays level with it, at the top.
     layout->addStretch();
     QObject::connect(edit_, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -40,7 +44,13 @@ TextField::TextField(const QString& label, int maxLength, Kind kind, const QStri
         // The line goes as soon as the text reads as a number; it comes back only when the user
         // leaves the field, never while typing.
         showWhetherNumber(false);
-        if (onEdited) onEdited(text.toStdString());
+        if (!onEdited) return;
+        // The totals follow what is typed, read with the interface's decimal mark ("12,50" counts
+        // as 12.50 at once); the field keeps the text as typed until it is left.
+        const std::string typed = text.toStdString();
+        const auto stored =
+            kind_ == Kind::Number ? storedNumberText(typed, currentLanguage().option().decimalMark) : std::nullopt;
+        onEdited(stored ? *stored : typed);
     });
 }
 
@@ -59,6 +69,7 @@ void TextField::setValue(const std::string& value) {
     // forget that the text still wants finishing.
     if (text != edit_->text()) edited_ = false;
     edit_->setText(text);
+    if (!edit_->hasFocus()) edit_->setCursorPosition(0);
     showWhetherNumber(true);
 }
 

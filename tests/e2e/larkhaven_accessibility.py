@@ -140,8 +140,8 @@ def press(app, name):
     named(app, name, pyatspi.ROLE_PUSH_BUTTON).queryAction().doAction(0)
 
 
-def start(program, data_home):
-    environment = dict(os.environ,
+def start(program, data_home, **more):
+    environment = dict(os.environ, **more,
                        XDG_DATA_HOME=data_home,
                        QT_QPA_PLATFORM="xcb",
                        QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
@@ -378,8 +378,9 @@ def main(program):
             edit_and_remove(app, card)
             mark_duplicate(app, *receipts)
             export_csv(app, data_home)
-            # The draft is written shortly after the last key press.
-            named(app, "Draft saved on this device")
+            # The draft is written shortly after the last key press; the top bar says so.
+            wait_for("the draft saved", lambda: any(
+                node.getRole() == pyatspi.ROLE_LABEL and node.name.startswith("Saved ") for node in descendants(app)))
             press(app, "Save (Ctrl+S)")
             named(app, "Report saved on this device.")
         finally:

@@ -247,6 +247,12 @@ TEST_F(LarkhavenWindow, TitleBarFollowsTheDesktopsColourSchemeWhileItRuns) {
     EXPECT_EQ(closeWindow(), 0);
 }
 
+TEST_F(LarkhavenWindow, TheDarkSchemeAskedForInTheEnvironmentDarkensTheTitleBarToo) {
+    start({"CW_COLOR_SCHEME=dark"});
+    EXPECT_TRUE(waitUntil([&] { return themeVariant() == "dark"; })) << themeVariant().value_or("none").toStdString();
+    EXPECT_EQ(closeWindow(), 0);
+}
+
 TEST(LarkhavenWithoutDisplay, EndsWithOneAndSaysWhy) {
     QProcess program;
     auto environment = QProcessEnvironment::systemEnvironment();

@@ -130,9 +130,9 @@ TEST(AppRoot, ALanguageChosenInTheMenuKeepsTheReportThePlaceAndTheWindowSize) {
     auto* menu = root.findChild<LanguageMenu*>();
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->toolTip(), "Language");
-    const auto choices = menu->menu()->actions();
+    const auto choices = menu->choices()->actions();
     // The rows are 48 high, as the theme draws them.
-    EXPECT_EQ(menu->menu()->actionGeometry(choices.front()).height(), 48);
+    EXPECT_EQ(menu->choices()->actionGeometry(choices.front()).height(), 48);
     const auto urdu = std::find_if(choices.begin(), choices.end(), [](QAction* a) { return a->data() == "ur"; });
     (*urdu)->trigger();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -146,7 +146,7 @@ TEST(AppRoot, ALanguageChosenInTheMenuKeepsTheReportThePlaceAndTheWindowSize) {
     QStringList values;
     for (const auto* edit : root.findChildren<QLineEdit*>()) values << edit->text();
     EXPECT_TRUE(values.contains("Sana Qureshi"));
-    const auto rebuilt = root.findChild<LanguageMenu*>()->menu()->actions();
+    const auto rebuilt = root.findChild<LanguageMenu*>()->choices()->actions();
     const auto checked = std::find_if(rebuilt.begin(), rebuilt.end(), [](QAction* a) { return a->isChecked(); });
     ASSERT_NE(checked, rebuilt.end());
     EXPECT_EQ((*checked)->data(), "ur");

@@ -52,7 +52,8 @@ protected:
           editor(std::make_unique<ReportEditor>(
               controller, dialogs,
               NoticeLine{[this](const std::string& text) { notices.push_back(text); },
-                         [this](const std::string& text, const std::string&) { notices.push_back(text); }})) {
+                         [this](const std::string& text, const std::string&) { notices.push_back(text); },
+                         {}})) {
         editor->resize(540, 900);
         editor->show();
     }

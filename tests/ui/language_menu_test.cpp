@@ -26,7 +26,7 @@ protected:
 };
 
 QAction* languageAction(const LanguageMenu& menu, const QString& code) {
-    for (auto* action : menu.menu()->actions())
+    for (auto* action : menu.choices()->actions())
         if (action->data().toString() == code) return action;
     return nullptr;
 }
@@ -38,7 +38,7 @@ TEST_F(LanguageMenuTest, NamesEveryLanguageInItsOwnWordsAndChecksTheCurrentOne) 
     EXPECT_EQ(menu.toolTip(), "Sprache");
     EXPECT_EQ(menu.accessibleName(), "Sprache");
     EXPECT_FALSE(menu.icon().isNull());
-    const auto actions = menu.menu()->actions();
+    const auto actions = menu.choices()->actions();
     ASSERT_EQ(actions.size(), qsizetype(languageOptions().size()));
     for (qsizetype i = 0; i < actions.size(); ++i) {
         const auto& option = languageOptions()[std::size_t(i)];
@@ -55,7 +55,7 @@ TEST_F(LanguageMenuTest, KeepsOneColumnThatScrollsOnAShortScreen) {
     applyTheme(ThemeMode::Light);
     const PluginRegistry plugins;
     LanguageMenu button(plugins);
-    QMenu& menu = *button.menu();
+    QMenu& menu = *button.choices();
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     ASSERT_LT(screen.height(), 17 * 48) << "the test needs a short screen, as the offscreen one is";
     menu.popup(screen.topLeft());

@@ -8,6 +8,7 @@
 #include "pdf_preview_view.h"
 #include "expense_card_list.h"
 #include "expense_editor.h"
+#include "language_menu.h"
 #include "picture_view.h"
 #include "preview_pane.h"
 #include "receipt_pane.h"
@@ -174,7 +175,9 @@ TEST_F(MainWindowTest, KeysRunTheCommands) {
 
     QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return controller.history.size() == 1; }, 3000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return statusLine() == "Report saved on this device."; }, 3000));
+    // Said by the notice and the top bar's state of saving, not again under the title.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notice() == "Report saved on this device."; }, 3000));
+    EXPECT_EQ(statusLine(), "Receipts are read on this device. The report is saved here as you type.");
 
     QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
     ASSERT_NE(window.savedReportsSheet(), nullptr);
@@ -436,8 +439,8 @@ TEST_F(MainWindowTest, EveryControlHasAnAccessibleName) {
 }
 
 // Assistive tools hear a chooser by its label and its choice as its value, and the Language
-// button's "show menu" action opens the menu as a click does.
-TEST_F(MainWindowTest, ChoosersAreNamedByTheirLabelsAndTheLanguageMenuOpensFromItsAction) {
+// button's press action opens the menu as a click does, and answers at once.
+TEST_F(MainWindowTest, ChoosersAreNamedByTheirLabelsAndTheLanguageMenuOpensFromItsPressAtOnce) {
     controller.loadSample();
     QCoreApplication::processEvents();
     const auto& first = controller.report.items.front();
@@ -452,19 +455,18 @@ TEST_F(MainWindowTest, ChoosersAreNamedByTheirLabelsAndTheLanguageMenuOpensFromI
         EXPECT_EQ(accessible->text(QAccessible::Value), QString::fromStdString(value));
     }
 
-    auto* language = named<QToolButton>(window, "Language");
+    auto* language = qobject_cast<LanguageMenu*>(named<QToolButton>(window, "Language"));
     ASSERT_NE(language, nullptr);
     QAccessibleActionInterface* actions = QAccessible::queryAccessibleInterface(language)->actionInterface();
     ASSERT_NE(actions, nullptr);
-    ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
-    bool opened = false;
-    // The menu runs its own loop until it closes: look at it from inside that loop.
-    QTimer::singleShot(100, language, [&] {
-        opened = language->menu()->isVisible();
-        language->menu()->close();
-    });
-    actions->doAction(QAccessibleActionInterface::showMenuAction());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return opened; }, 2000));
+    ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    // Should the press run the menu in a loop of its own, this ends it, and the menu is shut when
+    // the call comes back.
+    QTimer::singleShot(2000, language, [menu = language->choices()] { menu->close(); });
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    // The call comes back at once, with the menu open: the assistive tool has its answer.
+    EXPECT_TRUE(language->choices()->isVisible());
+    language->choices()->close();
 }
 
 }  // namespace
@@ -488,6 +490,8 @@ TEST_F(MainWindowTest, TabVisitsTheFormInReadingOrder) {
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     controller.loadSample();
+    // The form alone: the sample's notice and its Undo button gone.
+    window.findChild<NoticeArea*>()->dismiss();
     for (const int width : {1280, 979}) {
         window.resize(width, 720);
         QCoreApplication::processEvents();
@@ -654,15 +658,15 @@ TEST_F(MainWindowTest, TheReceiptOfTheFocusedCardStandsBesideIt) {
     QCoreApplication::processEvents();
     EXPECT_FALSE(side->showsReceipt());
 
-    // Narrow: the receipt opens over the window, named by its file.
+    // Narrow: the receipt opens above the form, not over it, named by its file.
     window.resize(979, 720);
     QCoreApplication::processEvents();
     EXPECT_EQ(window.sidePane(), nullptr);
     named<QToolButton>(*card(0), "Show receipt")->click();
-    auto* viewer = QApplication::activePopupWidget();
-    ASSERT_TRUE(viewer);
-    EXPECT_EQ(viewer->findChild<QLabel*>("receiptName")->text(), "taxi.jpg");
-    viewer->close();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    auto* above = window.receiptAbove();
+    ASSERT_TRUE(above->isVisible());
+    EXPECT_EQ(above->findChild<QLabel*>("receiptName")->text(), "taxi.jpg");
 }
 
 }  // namespace

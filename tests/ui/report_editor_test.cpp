@@ -102,7 +102,7 @@ TEST_F(EditorTest, TypingWritesTheReportAndSavesTheDraft) {
     // The next run restores the draft into the fields.
     ReportController nextRun(reportSettings(), storeRoot.path().toStdString());
     ReportEditor nextEditor(nextRun, dialogs,
-                            {[](const std::string&) {}, [](const std::string&, const std::string&) {}});
+                            {[](const std::string&) {}, [](const std::string&, const std::string&) {}, {}});
     QCoro::waitFor(nextRun.restore());
     EXPECT_EQ(named<QLineEdit>(nextEditor, "Report number")->text().size(), 40);
     EXPECT_EQ(named<QLineEdit>(nextEditor, "Employee")->text(), "Sana Qureshi");

@@ -10,6 +10,7 @@
 #include "choice_field.h"
 #include "date_field.h"
 #include "languages.h"
+#include "language_menu.h"
 #include "main_window.h"
 #include "report_editor.h"
 #include "update_button.h"
@@ -166,9 +167,8 @@ int main(int argc, char** argv) {
         const QString l = QString::fromLatin1(language);
         shots.push_back({"language-menu-" + l, "light", language, 1280, true,
                          [](QWidget& root) {
-                             for (auto* button : root.findChildren<QToolButton*>())
-                                 if (button->isVisible() && button->menu() && button->menu()->objectName() == "languageMenu")
-                                     return button->click();
+                             for (auto* button : root.findChildren<LanguageMenu*>())
+                                 if (button->isVisible()) return button->click();
                          }});
     }
     for (const char* scheme : {"light", "dark"}) {

@@ -104,6 +104,25 @@ TEST_F(TypedNumbers, EveryNumberFieldRewritesByTheInterfaceLanguage) {
     EXPECT_EQ(balance(), "$132.00");
 }
 
+TEST_F(TypedNumbers, TheTotalsReadTheTextWithTheInterfacesDecimalMarkWhileItIsTyped) {
+    const std::tuple<const char*, const char*, QString> cases[] = {
+        {"en", "12,50", "$12.50"},
+        {"de", "7,25", "$7.25"},
+        {"tr", "1.234,5", "$1,234.50"},
+        {"en", "12,5x", "$12.00"},  // not a number: counted as parseAmount reads it
+    };
+    for (const auto& [language, typed, total] : cases) {
+        QCoro::waitFor(applyLanguage(language));
+        auto* amount = field("Amount");
+        amount->setFocus();
+        amount->selectAll();
+        QTest::keyClicks(amount, typed);
+        ASSERT_TRUE(amount->hasFocus());
+        EXPECT_EQ(amount->text(), typed) << language;
+        EXPECT_EQ(balance(), total) << language << " " << typed;
+    }
+}
+
 TEST_F(TypedNumbers, AStoredTextShowsTheMessageButIsRewrittenOnlyOnceEdited) {
     Report report = controller.report;
     report.items[0].amount = "12,50";

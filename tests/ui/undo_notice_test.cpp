@@ -93,13 +93,14 @@ TEST_F(UndoNoticeTest, TheNoticesUndoButtonBringsBackTheReportAndItsPlace) {
     QTest::mouseClick(undo, Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return controller.report == mine; }, 3000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return scroll().value() == place; }, 3000)) << scroll().value() << " of " << scroll().maximum();
-    EXPECT_FALSE(notices().isVisible());
+    EXPECT_EQ(notices().text(), "Restored");
+    EXPECT_EQ(undoButton(), nullptr);
     EXPECT_EQ(window.editor().findChildren<TextField*>().front()->edit()->text().toStdString(),
               mine.reportNumber);  // the fields show the restored report
 }
 
-// Ctrl+Z takes back "Remove expense" while the focus is on a button, but in a text field it
-// belongs to the field's own typing; the offer ends with the next edit.
+// Ctrl+Z takes back "Remove expense" while the focus is on a button or on a text field with no
+// typing of its own; the offer ends with the next edit.
 TEST_F(UndoNoticeTest, CtrlZUndoesOutsideTextFields) {
     controller.loadSample();
     controller.receiptPictures[controller.report.items[1].id] = QByteArray("jpeg");
@@ -117,13 +118,16 @@ TEST_F(UndoNoticeTest, CtrlZUndoesOutsideTextFields) {
     EXPECT_EQ(notices().text(), "Expense removed.");
     ASSERT_NE(undoButton(), nullptr);
 
-    // In a text field Ctrl+Z is the field's own.
+    // A text field with no typing of its own to take back lets Ctrl+Z through to the window.
     auto* vendor = window.editor().cards()->cardAt(0)->findChildren<QLineEdit*>().front();
     vendor->setFocus();
     QTest::keyClick(vendor, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(controller.report.items.size(), 4u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller.report == before; }, 3000));
+    EXPECT_EQ(notices().text(), "Restored");
 
-    // Elsewhere it is the window's.
+    // Outside text fields it is the window's.
+    QTest::mouseClick(named(*window.editor().cards()->cardAt(1), "Remove expense"), Qt::LeftButton);
+    EXPECT_EQ(controller.report.items.size(), 4u);
     named(window, "Sample")->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return controller.report == before; }, 3000));

@@ -6,6 +6,7 @@
 #include "report_model.h"
 
 #include <QBoxLayout>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -41,6 +42,15 @@ protected:
         QCoreApplication::sendEvent(control.window()->windowHandle(), &turn);
         settle();
     }
+    // The same notch handed to the control itself (past the platform's routing of the pointer,
+    // which the offscreen platform leaves with a list just closed).
+    void turnWheelOn(QWidget& control) {
+        const QPointF pointer(control.width() - 4, control.height() / 2);
+        QWheelEvent turn(pointer, control.mapToGlobal(pointer), QPoint(), QPoint(0, -120), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&control, &turn);
+        settle();
+    }
 };
 
 TEST_F(WheelTest, ScrollsTheFormPastAChooserWithoutFocusAndTurnsOnlyTheFocusedOne) {
@@ -51,7 +61,7 @@ TEST_F(WheelTest, ScrollsTheFormPastAChooserWithoutFocusAndTurnsOnlyTheFocusedOn
     later->setValue(5);
     auto* slider = new QSlider(Qt::Horizontal);
     slider->setValue(5);
-    auto* form = static_cast<QBoxLayout*>(editor->scrollArea()->widget()->layout());
+    auto* form = static_cast<QBoxLayout*>(editor->scrollArea()->findChild<QWidget*>("editorContent")->layout());
     form->insertWidget(1, later);
     form->insertWidget(2, slider);
     settle();
@@ -95,6 +105,45 @@ TEST_F(WheelTest, ScrollsTheFormPastAChooserWithoutFocusAndTurnsOnlyTheFocusedOn
     turnWheelOver(*currency);
     EXPECT_NE(controller.report.items.front().currency, code);
     EXPECT_EQ(currency->currentText().toStdString(), controller.report.items.front().currency);
+    EXPECT_EQ(scrolled().value(), position);
+}
+
+TEST_F(WheelTest, AChooserClickedAndClosedWithEscapeLetsTheWheelScrollUntilTheKeyboardReachesIt) {
+    auto* card = editor->findChild<ExpenseCard*>();
+    ASSERT_TRUE(card);
+    auto* category = named<QComboBox>(*card, "Category");
+    editor->scrollArea()->ensureWidgetVisible(category, 0, 50);
+    settle();
+    ASSERT_LT(scrolled().value(), scrolled().maximum());
+    editor->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
+    const std::string chosen = controller.report.items.front().category;
+
+    // As a click gives it the focus and opens its list, and Esc closes the list.
+    category->setFocus(Qt::MouseFocusReason);
+    category->showPopup();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return category->view()->isVisible(); }, 2000));
+    QTest::keyClick(category->view(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !category->view()->isVisible(); }, 2000));
+    // The offscreen platform leaves the closed list the active window; a desktop gives the
+    // window back its activation, and the chooser its focus.
+    editor->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
+    ASSERT_TRUE(category->hasFocus());
+    int position = scrolled().value();
+    turnWheelOn(*category);
+    EXPECT_EQ(controller.report.items.front().category, chosen);
+    EXPECT_GT(scrolled().value(), position);
+
+    // Reached with Tab, the same chooser takes the turn.
+    editor->scrollArea()->ensureWidgetVisible(category, 0, 50);
+    settle();
+    category->clearFocus();
+    category->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(category->hasFocus());
+    position = scrolled().value();
+    turnWheelOn(*category);
+    EXPECT_NE(controller.report.items.front().category, chosen);
     EXPECT_EQ(scrolled().value(), position);
 }
 
