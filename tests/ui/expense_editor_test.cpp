@@ -351,7 +351,7 @@ TEST_F(CardTest, ChoosersReshapeTheReportAndTextFieldsOnlySave) {
 }
 
 // A chooser makes its list of choices only when it first opens; the list still shows the choices
-// in the chooser's own type from the stylesheet, and the chooser is as wide as Qt makes one sized
+// in the chooser's own type from the style, and the chooser is as wide as Qt makes one sized
 // for a few characters and an icon, whatever its choices.
 TEST(Chooser, OpensItsListInItsOwnTypeAndKeepsItsWidth) {
     applyTheme(ThemeMode::Light);
