@@ -38,6 +38,8 @@ struct ThemePalette {
 inline constexpr int ControlHeight = 36;
 // From a field's label to the field.
 inline constexpr int LabelGap = 8;
+// Rows of menus: the Language menu's seventeen fit in a window 720 high.
+inline constexpr int MenuRowHeight = 32;
 
 // Shares of a colour laid over the surface as a tint: the brand behind a hovered button, the brand
 // behind the current row of a list or menu, a status colour behind its banner.

@@ -35,7 +35,6 @@ inline constexpr int ChevronRoom = 32;
 // From the edge of a button (its outline included) to its label; a notice's buttons are tighter.
 inline constexpr int ButtonPadding = 16;
 inline constexpr int NoticeButtonPadding = 12;
-inline constexpr int MenuRowHeight = 48;
 inline constexpr int MenuLeadingPadding = 16;
 inline constexpr int MenuTrailingPadding = 24;
 inline constexpr int MenuVerticalPadding = 4;
