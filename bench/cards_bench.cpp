@@ -1,4 +1,4 @@
-// The expense cards of a report of 200 expenses, in the window's one stylesheet, offscreen by
+// The expense cards of a report of 200 expenses, in the window's theme, offscreen by
 // default (QT_QPA_PLATFORM=xcb under xvfb-run for a real X server):
 // - CardMade: one card made inside a shown list, bound and laid out, as the editor makes it.
 // - OpenWith200: the report of 200 replaces an empty one until every card is made (a few per
@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication application(argc, argv);
     cw::setAssetRoot(CW_BENCH_ASSET_DIR);
-    // The window's own stylesheet, set on the application as the window sets it.
+    // The window's own theme, set on the application as the window sets it.
     cw::applyTheme(cw::ThemeMode::Light);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     cw::setAssetRoot(CW_BENCH_ASSET_DIR);
-    // The window's own stylesheet, set on the application as the window sets it.
+    // The window's own theme, set on the application as the window sets it.
     cw::applyTheme(cw::ThemeMode::Light);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -76,8 +76,8 @@ int ActionButton::contentWidth() const {
 }
 
 ActionButton::Parts ActionButton::arranged() const {
-    // Measured here rather than by the style, whose idea of the contents differs from the
-    // stylesheet's box for buttons.
+    // Measured here rather than by Qt's label drawing, which centres a symbol and its label badly
+    // right to left.
     const QRect contents = rect().adjusted(padding(), 0, -padding(), 0);
     const bool hasSymbol = !icon().isNull();
     const int labelWidth = this->labelWidth();

@@ -1,5 +1,5 @@
 // The window's one family of buttons: filled, outlined and text (with a text variant in the danger
-// colour), all 36 high with the same corners and 14-pixel semibold type from the stylesheet, and
+// colour), all 36 high with the same corners and 14-pixel semibold type from the theme's style, and
 // the field-like button of the date fields. A symbol stands 8 pixels before the label in reading
 // order, so right to left it sits at the right of the label; both are drawn here rather than by
 // the style, which centres them badly right to left.

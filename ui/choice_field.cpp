@@ -81,7 +81,7 @@ QSize Chooser::sizeHint() const { return minimumSizeHint(); }
 bool Chooser::listMade() const { return findChild<QAbstractItemView*>() != nullptr; }
 
 void Chooser::changeEvent(QEvent* event) {
-    // Qt hands a new font (the stylesheet's, when the chooser is first styled) to the list of
+    // Qt hands a new font (the style's, when the chooser is first polished) to the list of
     // choices, making the list to do so; a list not made yet takes it when it is made.
     if (event->type() == QEvent::FontChange && !listMade()) {
         fontWaiting_ = true;
@@ -93,7 +93,7 @@ void Chooser::changeEvent(QEvent* event) {
 
 void Chooser::showPopup() {
     // Rows styled from the palette: the default delegate draws the list like a menu and ignores
-    // the stylesheet's rows. Set on the first opening, since setting it makes the list, and most
+    // the style's rows. Set on the first opening, since setting it makes the list, and most
     // choosers of a long report are never opened.
     if (!rowsStyled_) {
         setItemDelegate(new QStyledItemDelegate(this));
@@ -109,7 +109,7 @@ void Chooser::showPopup() {
 
 void Chooser::paintEvent(QPaintEvent* event) {
     QComboBox::paintEvent(event);
-    // Qt's arrow is hidden by the stylesheet; the icon set's chevron, in the text colour, stands
+    // The style draws no arrow; the icon set's chevron, in the text colour, stands
     // in its place (at the trailing side, which the style mirrors right to left).
     if (chevronMode_ != int(currentThemeMode())) {
         chevronMode_ = int(currentThemeMode());

@@ -164,7 +164,7 @@ void DateField::openCalendar() {
     };
     connect(calendar, &QCalendarWidget::clicked, this, pick);
     connect(calendar, &QCalendarWidget::activated, this, pick);
-    calendar->ensurePolished();  // sized with the stylesheet's type, so its last week shows
+    calendar->ensurePolished();  // sized with the style's type, so its last week shows
     calendar->adjustSize();
     calendar->move(edit_->mapToGlobal(QPoint(0, edit_->height())));
     calendar->show();

@@ -40,10 +40,9 @@ bool ExpenseCardList::sync() {
 }
 
 bool ExpenseCardList::event(QEvent* event) {
-    if (event->type() == QEvent::Paint && !drawn_) {
-        drawn_ = true;
-        if (cards_.size() < controller_.report.items.size()) nextSlice_.start();
-    }
+    // A list below the fold is not drawn until scrolled to, so the window's frame is watched too.
+    if (event->type() == QEvent::Show && !drawn_ && window() != this) window()->installEventFilter(this);
+    if (event->type() == QEvent::Paint) framed();
     return QWidget::event(event);
 }
 
@@ -52,6 +51,18 @@ int ExpenseCardList::positionOf(const QWidget* control) const {
         if (const auto* card = qobject_cast<const ExpenseCard*>(widget)) return card->position();
     }
     return -1;
+}
+
+bool ExpenseCardList::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window() && event->type() == QEvent::UpdateRequest) framed();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ExpenseCardList::framed() {
+    if (drawn_) return;
+    drawn_ = true;
+    window()->removeEventFilter(this);
+    if (cards_.size() < controller_.report.items.size()) nextSlice_.start();
 }
 
 ExpenseCard* ExpenseCardList::cardAt(int position) {

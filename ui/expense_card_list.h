@@ -1,6 +1,7 @@
 // The expense cards of the report, one per expense in the report's order. A long report's cards
 // are made in slices: the cards a window can show are made at once, the rest a few per turn of
-// the event loop once the list has been drawn, so the first frame holds the report and typing
+// the event loop once the window has drawn its first frame (whether or not the list is in view),
+// so the first frame holds the report and typing
 // and scrolling stay smooth while the rest are made; then assistive tools and Tab reach every
 // card. Cards are
 // kept and bound afresh to the expense at their position whenever the revision changes; only
@@ -53,6 +54,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
     // Cards were made after the change that asked for them, the last slice or one asked for:
@@ -66,6 +68,8 @@ private:
     void makeUpTo(std::size_t count);
     void makeNextSlice();
     void layOutAround();
+    // The window has drawn a frame: the later slices may start.
+    void framed();
 
     // A fingerprint of the expense's receipt picture, worked out once per expense; the picture
     // is made from the file's bytes alone, so the same file gives the same picture.
@@ -76,7 +80,7 @@ private:
     std::vector<ExpenseCard*> cards_;
     std::map<std::string, std::string> fingerprints_;
     QTimer nextSlice_;
-    bool drawn_ = false;  // the later slices wait for the first frame the list is in
+    bool drawn_ = false;  // the later slices wait for the window's first frame
 };
 
 }  // namespace cw

@@ -12,7 +12,7 @@ ElidedLabel::ElidedLabel(const QString& text, int maxLines, QWidget* parent)
     setAccessibleName(text);
 }
 
-// What the frame and the stylesheet's padding add around the text.
+// What the frame and the style's padding add around the text.
 QSize ElidedLabel::around() const { return size() - contentsRect().size(); }
 
 QSize ElidedLabel::sizeHint() const {

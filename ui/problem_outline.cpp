@@ -27,7 +27,7 @@ std::string valueAt(const Report& report, const ProblemPlace& place) {
 
 void setOutlined(QWidget* control, bool outlined) {
     control->setProperty("problem", outlined);
-    // The stylesheet reads the property when the control is polished again.
+    // The style draws the outline by the property; polished again, the control is drawn anew.
     control->style()->unpolish(control);
     control->style()->polish(control);
     control->update();

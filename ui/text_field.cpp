@@ -67,9 +67,16 @@ void TextField::setValue(const std::string& value) {
     const QString text = QString::fromStdString(value);
     // The report holding what the user is still typing (it was reshaped meanwhile) is no reason to
     // forget that the text still wants finishing.
-    if (text != edit_->text()) edited_ = false;
-    edit_->setText(text);
-    if (!edit_->hasFocus()) edit_->setCursorPosition(0);
+    const bool changed = text != edit_->text();
+    if (changed) edited_ = false;
+    // A field typed in takes the report's value afresh, which ends its own undo steps; one that
+    // already shows it untouched is left as it is (setting it costs a relayout and an event for
+    // assistive tools, for every field of every card).
+    if (changed || edit_->isUndoAvailable() || edit_->isRedoAvailable()) {
+        edit_->setText(text);
+        // A long text shows its beginning while it is not being typed in.
+        if (!edit_->hasFocus()) edit_->setCursorPosition(0);
+    }
     showWhetherNumber(true);
 }
 

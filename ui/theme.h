@@ -1,5 +1,5 @@
-// The two themes of the interface: one palette record each, from which the stylesheet and Qt's
-// palette are made. Widgets never write colours of their own; they look them up here.
+// The two themes of the interface: one palette record each, from which the style draws and Qt's
+// palette is made. Widgets never write colours of their own; they look them up here.
 #pragma once
 
 #include <QColor>
@@ -38,6 +38,8 @@ struct ThemePalette {
 inline constexpr int ControlHeight = 36;
 // From a field's label to the field.
 inline constexpr int LabelGap = 8;
+// Rows of menus: the Language menu's seventeen fit in a window 720 high.
+inline constexpr int MenuRowHeight = 32;
 
 // Shares of a colour laid over the surface as a tint: the brand behind a hovered button, the brand
 // behind the current row of a list or menu, a status colour behind its banner.
@@ -58,15 +60,12 @@ inline const ThemePalette& currentThemePalette() { return themePalette(currentTh
 // Qt's palette roles filled from a theme (window, base, text, highlight, ...).
 QPalette qtPalette(const ThemePalette& palette);
 
-// The application's one stylesheet for a theme.
-QString styleSheet(const ThemePalette& palette);
-
-// Sets a flag the stylesheet draws by (`#name[flag="true"]`, the warning colour of a balance that
-// leaves an expense out, the error colour of a failed save) and draws the widget again by it.
+// Sets a flag the style draws by (the warning colour of a balance that leaves an expense out, the
+// error colour of a failed save) and draws the widget again by it.
 void setStyleFlag(QWidget& widget, const char* flag, bool on);
 
-// Makes `mode` the theme of the whole application: Qt's palette, the one stylesheet and the
-// Fusion style it is drawn on.
+// Makes `mode` the theme of the whole application: Qt's palette and the style that draws the
+// window in it.
 void applyTheme(ThemeMode mode);
 
 }  // namespace cw

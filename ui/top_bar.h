@@ -25,9 +25,6 @@ struct TopBarCommand {
 
 class TopBar : public QFrame {
 public:
-    // Rows of the "More" menu are this high.
-    static constexpr int MenuRowHeight = 48;
-
     // The commands' shortcuts work anywhere in the window `keysFor`.
     TopBar(std::vector<TopBarCommand> commands, QWidget* keysFor, QWidget* parent = nullptr);
 

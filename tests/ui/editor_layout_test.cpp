@@ -27,7 +27,7 @@ protected:
         controller.report.items[2].currency = "GBP";  // a rate field
         controller.report.advance = "2000";           // "To return"
         controller.markChanged();
-        window.setStyleSheet(styleSheet(themePalette(ThemeMode::Light)));
+        applyTheme(ThemeMode::Light);
         window.resize(540, 2400);
         editor->setParent(&window);
         editor->setGeometry(0, 0, 540, 2400);

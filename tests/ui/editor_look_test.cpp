@@ -36,7 +36,7 @@ TEST_F(EditorTest, DrawsTheSampleInBothThemesNarrowAndBesideThePreview) {
             QWidget window;
             window.setObjectName("mainWindow");
             window.setAttribute(Qt::WA_StyledBackground);
-            window.setStyleSheet(styleSheet(palette));
+            applyTheme(mode);
             window.setPalette(qtPalette(palette));
             // 540 is the editor's column in a wide window; 979 is a narrow window of its own.
             window.resize(width == 540 ? 980 : width, 1400);

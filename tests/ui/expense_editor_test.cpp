@@ -6,6 +6,7 @@
 #include "receipt_viewer.h"
 #include "calendar.h"
 #include "choice_field.h"
+#include "text_field.h"
 #include "theme.h"
 #include "test_pdfs.h"
 #include "test_pictures.h"
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -377,8 +379,22 @@ TEST_F(CardTest, ChoosersReshapeTheReportAndTextFieldsOnlySave) {
     EXPECT_EQ(named<QLineEdit>(*card, "Vendor")->text(), "Hotel Lumen");
 }
 
+// Every card is bound afresh when the report changes; a field that shows the report's text and was
+// not typed in is left alone: the cursor stays and nothing announces a change of its text.
+TEST(TextField, GivenTheTextItShowsUntouchedIsNotSetAgain) {
+    TextField field(QStringLiteral("Vendor"), 80, TextField::Kind::Text);
+    field.setValue("Hotel Lumen");
+    field.edit()->setCursorPosition(3);
+    QSignalSpy changes(field.edit(), &QLineEdit::textChanged);
+    field.setValue("Hotel Lumen");
+    EXPECT_EQ(field.edit()->cursorPosition(), 3);
+    EXPECT_EQ(changes.count(), 0);
+    field.setValue("Other");
+    EXPECT_EQ(field.edit()->text(), "Other");
+}
+
 // A chooser makes its list of choices only when it first opens; the list still shows the choices
-// in the chooser's own type from the stylesheet, and the chooser is as wide as Qt makes one sized
+// in the chooser's own type from the style, and the chooser is as wide as Qt makes one sized
 // for a few characters and an icon, whatever its choices.
 TEST(Chooser, OpensItsListInItsOwnTypeAndKeepsItsWidth) {
     applyTheme(ThemeMode::Light);

@@ -49,23 +49,23 @@ TEST_F(LanguageMenuTest, NamesEveryLanguageInItsOwnWordsAndChecksTheCurrentOne) 
     EXPECT_EQ(languageAction(menu, "ja")->font().families().front(), "Noto Sans CJK JP");
 }
 
-// On a screen too short for 17 rows of 48 the menu keeps one column and scrolls, so each check
-// mark stays beside its own language.
-TEST_F(LanguageMenuTest, KeepsOneColumnThatScrollsOnAShortScreen) {
+// The 17 rows keep one column, each check mark beside its own language, and the whole menu fits
+// below the top bar of a window 720 high (and within the short offscreen screen).
+TEST_F(LanguageMenuTest, KeepsOneColumnThatFitsBelowTheTopBarOfASmallWindow) {
     applyTheme(ThemeMode::Light);
     const PluginRegistry plugins;
     LanguageMenu button(plugins);
     QMenu& menu = *button.choices();
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    ASSERT_LT(screen.height(), 17 * 48) << "the test needs a short screen, as the offscreen one is";
     menu.popup(screen.topLeft());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
     const auto actions = menu.actions();
     for (auto* action : actions) {
         EXPECT_EQ(menu.actionGeometry(action).x(), menu.actionGeometry(actions.front()).x()) << action->text().toStdString();
-        EXPECT_EQ(menu.actionGeometry(action).height(), 48) << action->text().toStdString();
+        EXPECT_EQ(menu.actionGeometry(action).height(), MenuRowHeight) << action->text().toStdString();
     }
     EXPECT_LE(menu.height(), screen.height());
+    EXPECT_LE(menu.height(), 720 - 60);
     menu.close();
 }
 

@@ -116,7 +116,7 @@ TEST_F(MainWindowTest, CommandsMoveIntoTheMoreMenuBelow980AndThePreviewGoes) {
     QStringList rows;
     for (auto* action : more->menu()->actions()) {
         rows << action->text();
-        EXPECT_EQ(more->menu()->actionGeometry(action).height(), TopBar::MenuRowHeight) << action->text().toStdString();
+        EXPECT_EQ(more->menu()->actionGeometry(action).height(), MenuRowHeight) << action->text().toStdString();
     }
     EXPECT_EQ(rows, QStringList({"Load sample", "New report", "Save on this device", "Saved reports"}));
 

@@ -228,6 +228,16 @@ TEST_F(EditorTest, ABalanceThatLeavesAnExpenseOutSaysSo) {
     EXPECT_TRUE(warned().isEmpty()) << warned().join(", ").toStdString();
 }
 
+// In a window too short to show the cards the list is never drawn, yet every card is made after
+// the window's first frame, so assistive tools find them all without any scrolling.
+TEST_F(EditorTest, CardsBelowTheFoldAreMadeAfterTheWindowsFirstFrame) {
+    editor->resize(540, 200);
+    settle();
+    for (int i = 0; i < 30; ++i) controller.report.items.push_back(makeExpense("2026-01-02", "USD"));
+    controller.markChanged();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor->cards()->madeCount() == 30; }, 5'000));
+}
+
 TEST_F(EditorTest, TypeOneInStopsAtTwoHundredExpensesWithABanner) {
     for (int i = 0; i < 199; ++i) controller.report.items.push_back(makeExpense("2026-01-02", "USD"));
     controller.markChanged();

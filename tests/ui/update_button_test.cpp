@@ -61,7 +61,7 @@ TEST(UpdateButton, ShowsOnlyANewerVersionAndOffersItsDownload) {
 
     // A top bar built again shows the known answer at once and asks nothing more; in orange.
     QWidget bar;
-    bar.setStyleSheet(styleSheet(themePalette(ThemeMode::Light)));
+    applyTheme(ThemeMode::Light);
     auto& rebuilt = *new UpdateButton(plugins, "line-break", server.base(), &bar);
     EXPECT_FALSE(rebuilt.isHidden());
     EXPECT_EQ(server.requests("/downloads/line-break.version"), 1);
