@@ -99,7 +99,7 @@ std::string entries(std::span<const HelpEntry> list) {
 
 // The help on standard output, with every registered command in the order of CommandHelps.
 int printHelp() {
-    std::string help = "Usage: claimwright COMMAND [ARGS]\n  or:  claimwright --help\n\n";
+    std::string help = "Usage: claimwright COMMAND [ARGS]\n  or:  claimwright --help\n  or:  claimwright --version\n\n";
     for (const std::string_view paragraph : HelpIntro) help += wrapped(paragraph, 0) + "\n";
     help += "Commands:\n";
     for (const HelpEntry& command : CommandHelps) {
@@ -110,6 +110,11 @@ int printHelp() {
     help += "\nExit status:\n" + entries(HelpExitStatus) + "\nOptions:\n" + entries(HelpOptions) +
             "\nExamples:\n" + std::string(HelpExamples) + "\n";
     std::fwrite(help.data(), 1, help.size(), stdout);
+    return std::fflush(stdout) == 0 ? ExitOk : ExitUsage;
+}
+
+int printVersion() {
+    std::fputs("claimwright " CW_VERSION "\n", stdout);
     return std::fflush(stdout) == 0 ? ExitOk : ExitUsage;
 }
 
@@ -127,6 +132,7 @@ int main(int argc, char** argv) {
     qInstallMessageHandler(dropLibraryMessages);
     if (argc < 2) return printUsage();
     if (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h") return printHelp();
+    if (std::string_view(argv[1]) == "--version") return printVersion();
     const auto found = commands().find(std::string_view(argv[1]));
     if (found == commands().end()) {
         std::fprintf(stderr, "claimwright: unknown command '%s'\n", argv[1]);

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 
 namespace {
 
@@ -47,6 +48,11 @@ QIcon applicationIcon() {
 
 int main(int argc, char** argv) {
     cw::attachConsole();
+    // Answered before the toolkit starts, so it needs no display.
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::fputs("larkhaven " CW_VERSION "\n", stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     qtHandler = qInstallMessageHandler(endOnFatal);
     QApplication application(argc, argv);
     qInstallMessageHandler(qtHandler);

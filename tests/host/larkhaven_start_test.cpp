@@ -110,6 +110,20 @@ TEST(LarkhavenStart, EndsWithOneAndTheReasonWhenTheEntryMakesNoView) {
     EXPECT_TRUE(run.errors.contains("larkhaven: the application made no view")) << run.errors.toStdString();
 }
 
+// The version is answered without a display: no window, no toolkit, no hand-over.
+TEST(LarkhavenStart, PrintsItsVersionWithoutADisplay) {
+    QProcess process;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    process.setProcessEnvironment(environment);
+    process.start(CW_LARKHAVEN, {"--version"});
+    ASSERT_TRUE(process.waitForFinished(20000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    EXPECT_EQ(process.readAllStandardOutput().toStdString(), "larkhaven " CW_VERSION "\n");
+}
+
 // A later start on the same data folder hands its files to the running window and ends; once
 // that window is killed, its lock and socket no longer keep a new window from starting.
 TEST(LarkhavenStart, ALaterStartHandsItsFilesToTheRunningWindow) {
