@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 
+#include "heif_image.h"
 #include "image_codec.h"
 #include "money.h"
 #include "pdf_reader.h"
@@ -138,9 +139,9 @@ ReceiptKind detectReceiptKind(const QByteArray& bytes, const std::string& name) 
     if (bytes.size() > MaxReceiptFileBytes) throw ReceiptFileError(receiptFileTooLarge(name));
     if (hasBytesAt(bytes, 0, "%PDF-")) return ReceiptKind::pdf;
     if (hasBytesAt(bytes, 0, "\x89PNG") || hasBytesAt(bytes, 0, "\xFF\xD8\xFF") ||
-        (hasBytesAt(bytes, 0, "RIFF") && hasBytesAt(bytes, 8, "WEBP")))
+        (hasBytesAt(bytes, 0, "RIFF") && hasBytesAt(bytes, 8, "WEBP")) || isHeifFile(bytes))
         return ReceiptKind::image;
-    throw ReceiptFileError(name + ": use PNG, JPG, WEBP or PDF.");
+    throw ReceiptFileError(name + ": use PNG, JPG, WEBP, HEIC, AVIF or PDF.");
 }
 
 QCoro::Task<ReceiptReading> readReceipt(QByteArray bytes, std::string name,

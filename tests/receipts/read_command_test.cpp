@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTransform>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -64,7 +65,7 @@ TEST(ReadCommand, ReadsABatchIntoTheGivenReportAndWritesThePictures) {
     ASSERT_EQ(run.exitCode, 1) << run.err;  // one file gave a problem
     const Json out = Json::parse(run.out);
     EXPECT_EQ(out["added"], 2);
-    EXPECT_EQ(out["problems"], "notes.jpg: use PNG, JPG, WEBP or PDF.");
+    EXPECT_EQ(out["problems"], "notes.jpg: use PNG, JPG, WEBP, HEIC, AVIF or PDF.");
     EXPECT_EQ(out["notice"], "2 receipts read. Check the amounts and dates.");
     const Json& items = out["report"]["items"];
     ASSERT_EQ(items.size(), 3u);
@@ -82,6 +83,33 @@ TEST(ReadCommand, ReadsABatchIntoTheGivenReportAndWritesThePictures) {
     for (const char* line : {"Reading invoice.pdf (1 of 3)\n", "Reading notes.jpg (2 of 3)\n",
                              "bakery.png: reading with OCR\n"})
         EXPECT_NE(run.err.find(line), std::string::npos) << line << run.err;
+}
+
+// A phone's photo in HEIC or AVIF is read like a JPEG, upright, with its picture written.
+TEST(ReadCommand, HeicAndAvifPhotosBecomeExpensesWithTheirPictures) {
+    QTemporaryDir dir;
+    const QImage receipt = test::drawReceipt({"CORNER BAKERY", "Date 2024-03-15", "TOTAL 6.25"});
+    QStringList files;
+    for (const char* extension : {"heic", "avif"}) {
+        const QByteArray photo = test::heifEncoded(test::encoded(receipt, "jpeg"), extension);
+        ASSERT_FALSE(photo.isEmpty()) << extension;
+        files << writeFile(dir, QStringLiteral("bakery.") + extension, photo);
+    }
+    // Stored on its side with the rotation that turns it upright, as a phone stores it.
+    files << writeFile(dir, "sideways.heic", test::heicWithOrientation(receipt.transformed(QTransform().rotate(270)), 6));
+    const test::ToolOutcome run = claimwrightRead(QStringList{"--pictures", dir.filePath("pictures")} << files);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const Json out = Json::parse(run.out);
+    ASSERT_EQ(out["report"]["items"].size(), 3u);
+    for (const Json& item : out["report"]["items"]) {
+        EXPECT_EQ(item["vendor"], "CORNER BAKERY");
+        EXPECT_EQ(item["amount"], "6.25");
+        EXPECT_EQ(item["date"], "2024-03-15");
+        QFile picture(dir.filePath("pictures/" + QString::fromStdString(item["id"].get<std::string>()) + ".jpg"));
+        ASSERT_TRUE(picture.open(QIODevice::ReadOnly));
+        const QImage pixels = QImage::fromData(picture.readAll());
+        EXPECT_EQ(pixels.width() > pixels.height(), receipt.width() > receipt.height()) << "the picture is upright";
+    }
 }
 
 // Files read on several readers at once come out as if read one after another: the same lines,
