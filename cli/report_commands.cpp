@@ -10,6 +10,7 @@
 #include "csv_report.h"
 #include "input_file.h"
 #include "json_text.h"
+#include "languages.h"
 #include "money.h"
 #include "numbering.h"
 #include "output_file.h"
@@ -115,18 +116,33 @@ int runCheck(std::span<const std::string> args) {
     return ExitCheckFailed;
 }
 
+// The CSV dialect of an interface language: semicolons and decimal commas where it writes a
+// decimal comma.
+CsvDialect dialectOfLanguage(const std::string& code) {
+    std::string known;
+    for (const LanguageOption& option : languageOptions()) {
+        if (option.code.toStdString() == code)
+            return option.decimalMark == DecimalMark::Comma ? DecimalCommaCsv : PlainCsv;
+        known += (known.empty() ? "" : ", ") + option.code.toStdString();
+    }
+    throw std::runtime_error("'" + validUtf8(code) + "' is not one of " + known);
+}
+
 int runCsv(std::span<const std::string> args) {
-    std::optional<std::string> input, output;
+    constexpr std::string_view Arguments = "REPORT.json [--locale CODE] [-o FILE]";
+    std::optional<std::string> input, output, locale;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "-o" && i + 1 < args.size() && !output) output = args[++i];
+        else if (args[i] == "--locale" && i + 1 < args.size() && !locale) locale = args[++i];
         else if (!input && (args[i] == "-" || !args[i].starts_with("-"))) input = args[i];
-        else return usage("csv", "REPORT.json [-o FILE]");
+        else return usage("csv", Arguments);
     }
-    if (!input) return usage("csv", "REPORT.json [-o FILE]");
+    if (!input) return usage("csv", Arguments);
+    const CsvDialect dialect = locale ? dialectOfLanguage(*locale) : PlainCsv;
     if (output) refuseOutputOverInput(*input, *output);
     const Report report = readReport(*input);
     if (const auto problem = checkReport(report)) return refuseIncomplete("csv", displayName(*input), problem->second);
-    writeOutputFile(output.value_or("-"), CsvReportWriter{}.write(report));
+    writeOutputFile(output.value_or("-"), CsvReportWriter{dialect}.write(report));
     return ExitOk;
 }
 
@@ -169,7 +185,7 @@ int runFormatMoney(std::span<const std::string> args) {
 
 const Registration summary{"summary", "REPORT.json", &runSummary};
 const Registration check{"check", "REPORT.json", &runCheck};
-const Registration csv{"csv", "REPORT.json [-o FILE]", &runCsv};
+const Registration csv{"csv", "REPORT.json [--locale CODE] [-o FILE]", &runCsv};
 const Registration nextNumber{"next-number", "TEXT", &runNextNumber};
 const Registration sample{"sample", "", &runSample};
 const Registration newReport{"new", "REPORT.json", &runNew};
