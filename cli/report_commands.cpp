@@ -1,5 +1,5 @@
-// The report commands of claimwright: the model's figures, the check, the CSV text and the
-// reports made from another one, for scripts.
+// The report commands of claimwright: the model's figures, the check, the CSV text, the workbook
+// and the reports made from another one, for scripts.
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +17,7 @@
 #include "report_check.h"
 #include "report_file.h"
 #include "utf16.h"
+#include "xlsx_report.h"
 
 namespace cw::cli {
 namespace {
@@ -146,6 +147,23 @@ int runCsv(std::span<const std::string> args) {
     return ExitOk;
 }
 
+int runXlsx(std::span<const std::string> args) {
+    constexpr std::string_view Arguments = "REPORT.json -o FILE";
+    std::optional<std::string> input, output;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "-o" && i + 1 < args.size() && !output) output = args[++i];
+        else if (!input && (args[i] == "-" || !args[i].starts_with("-"))) input = args[i];
+        else return usage("xlsx", Arguments);
+    }
+    // A workbook is a zip archive: on a terminal it would only garble the screen.
+    if (!input || !output) return usage("xlsx", Arguments);
+    refuseOutputOverInput(*input, *output);
+    const Report report = readReport(*input);
+    if (const auto problem = checkReport(report)) return refuseIncomplete("xlsx", displayName(*input), problem->second);
+    writeOutputFile(*output, xlsxReport(report));
+    return ExitOk;
+}
+
 int runNextNumber(std::span<const std::string> args) {
     if (args.size() != 1) return usage("next-number", "TEXT");
     print(validUtf8(nextReportNumber(args[0])));
@@ -186,6 +204,7 @@ int runFormatMoney(std::span<const std::string> args) {
 const Registration summary{"summary", "REPORT.json", &runSummary};
 const Registration check{"check", "REPORT.json", &runCheck};
 const Registration csv{"csv", "REPORT.json [--locale CODE] [-o FILE]", &runCsv};
+const Registration xlsx{"xlsx", "REPORT.json -o FILE", &runXlsx};
 const Registration nextNumber{"next-number", "TEXT", &runNextNumber};
 const Registration sample{"sample", "", &runSample};
 const Registration newReport{"new", "REPORT.json", &runNew};

@@ -88,6 +88,7 @@ MainWindow::MainWindow(ReportController& controller, const PluginRegistry& plugi
         {ExportPdfKey, &ReportEditor::exportPdf},
         {ExportCsvKey, &ReportEditor::exportCsv},
         {AddReceiptsKey, &ReportEditor::addReceipts},
+        {PrintKey, &ReportEditor::print},
     };
     for (const auto& [key, command] : editorKeys) {
         auto* action = new QAction(content_);
