@@ -99,6 +99,9 @@ inline constexpr std::array HelpOptions = {
     HelpEntry{"--readers N", "(read) Reads with N receipt readers at once, 1 to 64; by default one per "
                              "file and processor core, fewer when memory is short."},
     HelpEntry{"--category CATEGORY", "(remember) The category remembered with the vendor."},
+    HelpEntry{"--password-file FILE", "(read) The password of password-protected PDFs: the first line of "
+                                      "FILE, so that it never stands on the command line. A PDF that "
+                                      "needs another password gives its problem as any unreadable file does."},
 };
 
 inline constexpr std::string_view HelpExamples =

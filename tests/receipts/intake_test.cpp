@@ -215,7 +215,7 @@ TEST(ReadReceipt, ProblemsNameTheFile) {
         {"six.pdf", test::blankPdf(std::vector<test::PageSize>(6)),
          "six.pdf: This PDF is too long. Use a document of 5 pages or fewer."},
         {"locked.pdf", test::encryptedPdf(invoicePdf("Lakeside Consulting", "10.00")),
-         "locked.pdf: This PDF could not be opened. It may be damaged or password-protected."},
+         "locked.pdf: This PDF is protected by a password."},
         {"narrow.png", encoded(drawReceipt({"x"}, 15), "png"), "narrow.png: " + tooSmall},
     };
     for (const auto& c : cases) EXPECT_EQ(read(c.bytes, c.name).problem, c.problem);
@@ -232,7 +232,7 @@ TEST(ReadReceipt, HostilePdfsFailAtTheStepThatBrokeALimit) {
         {"huge-text.pdf", "The text of this PDF could not be read."},
         {"huge-image.pdf", "The pages of this PDF could not be drawn."},
         {"broken-xref.pdf", ""},  // the engine repairs the table
-        {"encrypted.pdf", opening},
+        {"encrypted.pdf", "This PDF is protected by a password."},
         {"engine-crash.pdf", opening},
     };
     for (const test::HostilePdf& file : test::hostilePdfs()) {

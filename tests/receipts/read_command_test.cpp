@@ -112,6 +112,41 @@ TEST(ReadCommand, HeicAndAvifPhotosBecomeExpensesWithTheirPictures) {
     }
 }
 
+// A password-protected PDF is read with the password from a file; a wrong password is the file's
+// problem, and the password is never shown.
+TEST(ReadCommand, PasswordFileOpensProtectedPdfs) {
+    QTemporaryDir dir;
+    const QString locked = writeFile(dir, "locked.pdf",
+                                     test::encryptedPdf(test::textPdf({"Lakeside Consulting", "Invoice date 2024-05-02", "Total EUR 80.00"})));
+    const QString right = writeFile(dir, "right.txt", "user-secret\n");
+    const QString wrong = writeFile(dir, "wrong.txt", "not-the-secret\r\n");
+
+    const test::ToolOutcome opened = claimwrightRead({"--password-file", right, locked});
+    ASSERT_EQ(opened.exitCode, 0) << opened.err;
+    const Json items = Json::parse(opened.out)["report"]["items"];
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]["vendor"], "Lakeside Consulting");
+    EXPECT_EQ(items[0]["amount"], "80.00");
+
+    const struct {
+        QStringList arguments;
+        std::string problem;
+    } refusals[] = {
+        {{"--password-file", wrong, locked}, "locked.pdf: The password for this PDF is not right."},
+        {{locked}, "locked.pdf: This PDF is protected by a password."},
+    };
+    for (const auto& refusal : refusals) {
+        const test::ToolOutcome run = claimwrightRead(refusal.arguments);
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_EQ(Json::parse(run.out)["problems"], refusal.problem);
+        EXPECT_EQ(run.out.find("not-the-secret"), std::string::npos);
+        EXPECT_EQ(run.err.find("not-the-secret"), std::string::npos);
+    }
+    const test::ToolOutcome empty = claimwrightRead({"--password-file", writeFile(dir, "empty.txt", "\n"), locked});
+    EXPECT_EQ(empty.exitCode, 2);
+    EXPECT_NE(empty.err.find("empty.txt: holds no password"), std::string::npos) << empty.err;
+}
+
 // Files read on several readers at once come out as if read one after another: the same lines,
 // problems and progress, in the order of the files.
 TEST(ReadCommand, SeveralReadersGiveWhatOneReaderGives) {
@@ -212,7 +247,7 @@ TEST(ReadCommand, RefusesAPickAsTheDialogWould) {
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const std::string Usage =
         "usage: claimwright read [--report REPORT.json] [--pictures DIR] [--readers N] [--memory FILE | "
-        "--no-memory] FILE... | -\n";
+        "--no-memory] [--password-file FILE] FILE... | -\n";
     const struct {
         const char* what;
         QStringList arguments;
