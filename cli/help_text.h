@@ -35,7 +35,12 @@ inline constexpr std::array CommandHelps = {
     HelpEntry{"check", "Checks that the report is complete. Exits 0 when it is; otherwise prints the "
                          "first problem and exits 1."},
     HelpEntry{"csv", "Writes the report as CSV text, after the check: an incomplete report exits 1 and "
-                       "writes nothing."},
+                       "writes nothing. With --locale, in the form spreadsheets of that interface language "
+                       "read: semicolons and decimal commas where the language writes a decimal comma."},
+    HelpEntry{"xlsx", "Writes the report as a spreadsheet workbook (.xlsx), after the check as csv does: "
+                        "the header fields, the expenses with dates as dates and amounts as numbers in "
+                        "their currency's format, the totals as formulas, and a sheet of the totals by "
+                        "category."},
     HelpEntry{"pdf", "Writes the PDF report, after the check unless --no-check is given. With --pictures, "
                        "DIR/<expense id>.jpg is the receipt picture of each expense (as read --pictures "
                        "writes them)."},
@@ -80,7 +85,10 @@ inline constexpr std::array HelpExitStatus = {
 
 inline constexpr std::array HelpOptions = {
     HelpEntry{"-h, --help", "Prints this help and exits 0."},
-    HelpEntry{"-o FILE", "(csv, pdf, logo) Writes to FILE; - writes to standard output. A regular file is "
+    HelpEntry{"--version", "Prints the version and exits 0."},
+    HelpEntry{"--locale CODE", "(csv) The interface language whose spreadsheets the CSV is for: en, ar, "
+                               "bn, de, es, fr, hi, id, ja, ko, pt, ru, sw, tr, ur, vi or zh."},
+    HelpEntry{"-o FILE", "(csv, xlsx, pdf, logo) Writes to FILE; - writes to standard output. A regular file is "
                          "replaced whole, through a temporary file beside it; anything else, such as a "
                          "device, is written in place, and a pipe only while a program reads it."},
     HelpEntry{"--pictures DIR", "(pdf) The folder the receipt pictures are taken from; (read) the folder "
@@ -97,6 +105,9 @@ inline constexpr std::array HelpOptions = {
     HelpEntry{"--category CATEGORY", "(remember) The category remembered with the vendor."},
     HelpEntry{"--receipt FILE", "(remember) The receipt picture or PDF the vendor is remembered for."},
     HelpEntry{"--forget VENDOR", "(remember) Forgets every receipt remembered as VENDOR's."},
+    HelpEntry{"--password-file FILE", "(read) The password of password-protected PDFs: the first line of "
+                                      "FILE, so that it never stands on the command line. A PDF that "
+                                      "needs another password gives its problem as any unreadable file does."},
 };
 
 inline constexpr std::string_view HelpExamples =
@@ -105,6 +116,8 @@ inline constexpr std::string_view HelpExamples =
     "  $ claimwright read --report report.json --pictures pictures receipt.jpg > read.json\n"
     "  $ claimwright remember --receipt receipt.jpg Tesco --category Meals\n"
     "  $ claimwright pdf report.json --pictures pictures -o report.pdf\n"
-    "  $ claimwright sample | claimwright csv - -o report.csv";
+    "  $ claimwright sample | claimwright csv - -o report.csv\n"
+    "  $ claimwright csv report.json --locale de -o report.csv\n"
+    "  $ claimwright xlsx report.json -o report.xlsx";
 
 }  // namespace cw::cli

@@ -106,7 +106,7 @@ std::string entries(std::span<const HelpEntry> list) {
 
 // The help on standard output, with every registered command in the order of CommandHelps.
 int printHelp() {
-    std::string help = "Usage: claimwright COMMAND [ARGS]\n  or:  claimwright --help\n\n";
+    std::string help = "Usage: claimwright COMMAND [ARGS]\n  or:  claimwright --help\n  or:  claimwright --version\n\n";
     for (const std::string_view paragraph : HelpIntro) help += wrapped(paragraph, 0) + "\n";
     help += "Commands:\n";
     for (const HelpEntry& command : CommandHelps) {
@@ -130,6 +130,11 @@ int withOutputWritten(std::string_view command, int code) {
     return ExitUsage;
 }
 
+int printVersion() {
+    std::fputs("claimwright " CW_VERSION "\n", stdout);
+    return ExitOk;
+}
+
 }  // namespace
 
 Registration::Registration(std::string_view name, std::string_view usage, CommandFunction run) {
@@ -144,6 +149,7 @@ int main(int argc, char** argv) {
     qInstallMessageHandler(dropLibraryMessages);
     if (argc < 2) return printUsage();
     if (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h") return withOutputWritten({}, printHelp());
+    if (std::string_view(argv[1]) == "--version") return withOutputWritten({}, printVersion());
     const auto found = commands().find(std::string_view(argv[1]));
     if (found == commands().end()) {
         std::fprintf(stderr, "claimwright: unknown command '%s'\n", argv[1]);

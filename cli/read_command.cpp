@@ -29,15 +29,31 @@ namespace cw::cli {
 namespace {
 
 constexpr const char* Usage =
-    "[--report REPORT.json] [--pictures DIR] [--readers N] [--memory FILE | --no-memory] FILE... | -";
+    "[--report REPORT.json] [--pictures DIR] [--readers N] [--memory FILE | --no-memory] "
+    "[--password-file FILE] FILE... | -";
+
+// A password is one line; a longer file is not one.
+constexpr std::size_t MaxPasswordFileBytes = 1024;
 
 struct ReadArguments {
     std::optional<std::string> memory;
     std::optional<std::string> report;
     std::optional<std::string> pictures;
     std::optional<int> readers;
+    std::optional<std::string> passwordFile;
+    std::string password;  // read from passwordFile; given to every PDF, never shown
     std::vector<std::string> files;
 };
+
+// The password in the file: its first line, without the line break. Read from a file so that it
+// never stands on the command line, where other users of the machine see it.
+std::string readPassword(const std::string& path) {
+    std::string text = readInputFile(path, MaxPasswordFileBytes);
+    text = text.substr(0, text.find('\n'));
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    if (text.empty()) fail(path, "holds no password");
+    return text;
+}
 
 // A count of readers from 1 to 64; none for anything else.
 std::optional<int> readerCount(const std::string& text) {
@@ -59,6 +75,8 @@ std::optional<ReadArguments> parseArguments(std::span<const std::string> given) 
         const std::string& arg = args[i];
         if ((arg == "--report" || arg == "--pictures") && i + 1 < args.size())
             (arg == "--report" ? parsed.report : parsed.pictures) = args[++i];
+        else if (arg == "--password-file" && i + 1 < args.size() && !parsed.passwordFile)
+            parsed.passwordFile = args[++i];
         else if (arg == "--readers" && i + 1 < args.size() && !parsed.readers)
             parsed.readers = readerCount(args[++i]).value_or(0);
         else if (arg.starts_with("--"))
@@ -113,6 +131,7 @@ QCoro::Task<int> readReceipts(ReadArguments arguments, Report report) {
         std::fprintf(stderr, "%s\n", userMessage(refused).c_str());
         co_return ExitCheckFailed;
     }
+    for (ReceiptFile& file : files) file.password = arguments.password;
     const std::size_t fileCount = files.size();
     // A memory that does not read leaves the receipts read as they are, as in the window.
     VendorMemory memory;
@@ -177,7 +196,7 @@ QCoro::Task<int> readReceipts(ReadArguments arguments, Report report) {
 }
 
 int runRead(std::span<const std::string> args) {
-    const std::optional<ReadArguments> arguments = parseArguments(args);
+    std::optional<ReadArguments> arguments = parseArguments(args);
     if (!arguments) {
         std::fprintf(stderr, "usage: claimwright read %s\n", Usage);
         return ExitUsage;
@@ -189,6 +208,7 @@ int runRead(std::span<const std::string> args) {
     // The readers start with the first file and serve the whole run.
     if (arguments->readers) ReaderPool::shared().setReaders(*arguments->readers);
     Report report = arguments->report ? readReport(*arguments->report) : makeEmpty();
+    if (arguments->passwordFile) arguments->password = readPassword(*arguments->passwordFile);
     return QCoro::waitFor(readReceipts(*arguments, std::move(report)));
 }
 

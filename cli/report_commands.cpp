@@ -1,5 +1,5 @@
-// The report commands of claimwright: the model's figures, the check, the CSV text and the
-// reports made from another one, for scripts.
+// The report commands of claimwright: the model's figures, the check, the CSV text, the workbook
+// and the reports made from another one, for scripts.
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -10,12 +10,14 @@
 #include "csv_report.h"
 #include "input_file.h"
 #include "json_text.h"
+#include "languages.h"
 #include "money.h"
 #include "numbering.h"
 #include "output_file.h"
 #include "report_check.h"
 #include "report_file.h"
 #include "utf16.h"
+#include "xlsx_report.h"
 
 namespace cw::cli {
 namespace {
@@ -119,18 +121,50 @@ int runCheck(std::span<const std::string> args) {
     return ExitCheckFailed;
 }
 
+// The CSV dialect of an interface language: semicolons and decimal commas where it writes a
+// decimal comma.
+CsvDialect dialectOfLanguage(const std::string& code) {
+    std::string known;
+    for (const LanguageOption& option : languageOptions()) {
+        if (option.code.toStdString() == code)
+            return option.decimalMark == DecimalMark::Comma ? DecimalCommaCsv : PlainCsv;
+        known += (known.empty() ? "" : ", ") + option.code.toStdString();
+    }
+    throw std::runtime_error("'" + validUtf8(code) + "' is not one of " + known);
+}
+
 int runCsv(std::span<const std::string> args) {
+    constexpr std::string_view Arguments = "REPORT.json [--locale CODE] [-o FILE]";
+    std::optional<std::string> input, output, locale;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "-o" && i + 1 < args.size() && !output) output = args[++i];
+        else if (args[i] == "--locale" && i + 1 < args.size() && !locale) locale = args[++i];
+        else if (!input && (args[i] == "-" || !args[i].starts_with("-"))) input = args[i];
+        else return usage("csv", Arguments);
+    }
+    if (!input) return usage("csv", Arguments);
+    const CsvDialect dialect = locale ? dialectOfLanguage(*locale) : PlainCsv;
+    if (output) refuseOutputOverInput(*input, *output);
+    const Report report = readReport(*input);
+    if (const auto problem = checkReport(report)) return refuseIncomplete("csv", displayName(*input), problem->second);
+    writeOutputFile(output.value_or("-"), CsvReportWriter{dialect}.write(report));
+    return ExitOk;
+}
+
+int runXlsx(std::span<const std::string> args) {
+    constexpr std::string_view Arguments = "REPORT.json -o FILE";
     std::optional<std::string> input, output;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "-o" && i + 1 < args.size() && !output) output = args[++i];
         else if (!input && (args[i] == "-" || !args[i].starts_with("-"))) input = args[i];
-        else return usage("csv", "REPORT.json [-o FILE]");
+        else return usage("xlsx", Arguments);
     }
-    if (!input) return usage("csv", "REPORT.json [-o FILE]");
-    if (output) refuseOutputOverInput(*input, *output);
+    // A workbook is a zip archive: on a terminal it would only garble the screen.
+    if (!input || !output) return usage("xlsx", Arguments);
+    refuseOutputOverInput(*input, *output);
     const Report report = readReport(*input);
-    if (const auto problem = checkReport(report)) return refuseIncomplete("csv", displayName(*input), problem->second);
-    writeOutputFile(output.value_or("-"), CsvReportWriter{}.write(report));
+    if (const auto problem = checkReport(report)) return refuseIncomplete("xlsx", displayName(*input), problem->second);
+    writeOutputFile(*output, xlsxReport(report));
     return ExitOk;
 }
 
@@ -173,7 +207,8 @@ int runFormatMoney(std::span<const std::string> args) {
 
 const Registration summary{"summary", "REPORT.json", &runSummary};
 const Registration check{"check", "REPORT.json", &runCheck};
-const Registration csv{"csv", "REPORT.json [-o FILE]", &runCsv};
+const Registration csv{"csv", "REPORT.json [--locale CODE] [-o FILE]", &runCsv};
+const Registration xlsx{"xlsx", "REPORT.json -o FILE", &runXlsx};
 const Registration nextNumber{"next-number", "TEXT", &runNextNumber};
 const Registration sample{"sample", "", &runSample};
 const Registration newReport{"new", "REPORT.json", &runNew};

@@ -32,7 +32,7 @@ QCoro::Task<std::vector<ReceiptFile>> readPickedReceipts(std::vector<PickedFile>
 }
 
 QCoro::Task<std::vector<ReceiptFile>> pickReceiptFiles(FileDialogs& dialogs, qint64 totalLimit) {
-    auto choosing = dialogs.open(true, {"png", "jpg", "jpeg", "webp", "pdf"});
+    auto choosing = dialogs.open(true, {"png", "jpg", "jpeg", "webp", "heic", "heif", "avif", "pdf"});
     std::vector<PickedFile> picked = co_await std::move(choosing);
     auto reading = readPickedReceipts(std::move(picked), totalLimit);
     co_return co_await std::move(reading);

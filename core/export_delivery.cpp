@@ -5,10 +5,12 @@
 
 #include "app_log.h"
 #include "csv_report.h"
+#include "languages.h"
 #include "money.h"
 #include "pdf_report.h"
 #include "string_table.h"
 #include "text_key.h"
+#include "xlsx_report.h"
 
 namespace cw {
 namespace {
@@ -24,11 +26,48 @@ std::string extensionOf(const std::string& fileName) {
 }
 
 // A failed write leaves the older file whole and says so in the error banner.
-void showSaveFailure(AppController<Report>& controller, const char* message, const FileDialogError& error) {
+void showSaveFailure(AppController<Report>& controller, const char* message, const std::string& reason) {
     controller.errorText =
-        translate(QString::fromUtf8(message), {{QStringLiteral("reason"), QString::fromStdString(error.what())}})
+        translate(QString::fromUtf8(message), {{QStringLiteral("reason"), QString::fromStdString(reason)}})
             .toStdString();
     controller.notify();
+}
+
+// What a spreadsheet export writes and says.
+struct SpreadsheetExport {
+    bool workbook;
+    const char* extension;
+    const char* saved;
+    const char* failed;
+};
+constexpr SpreadsheetExport CsvExport{false, "csv", textKey("CSV saved."), textKey("Could not save the CSV: {reason}")};
+constexpr SpreadsheetExport XlsxExport{true, "xlsx", textKey("Spreadsheet saved."),
+                                       textKey("Could not save the spreadsheet: {reason}")};
+
+QByteArray spreadsheetBytes(const Report& report, const SpreadsheetExport& kind, CsvDialect dialect) {
+    const std::string bytes = kind.workbook ? xlsxReport(report) : CsvReportWriter{dialect}.write(report);
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+// Check, write the file the current report makes, confirm. Neither the history nor busy is
+// touched: the file is made at once, on the UI thread.
+QCoro::Task<void> saveSpreadsheet(AppController<Report>& controller, FileDialogs& dialogs, ActionScreen screen,
+                                  SpreadsheetExport kind, CsvDialect dialect) {
+    const auto alive = controller.alive();
+    if (!controller.validate()) co_return;
+    std::optional<std::string> written;
+    try {
+        QByteArray bytes = spreadsheetBytes(controller.report, kind, dialect);
+        written = co_await saveBytesAs(dialogs, fileSlug(controller.report.reportNumber) + "." + kind.extension,
+                                       std::move(bytes));
+    } catch (const FileDialogError& error) {
+        if (alive) showSaveFailure(controller, kind.failed, error.what());
+        co_return;
+    } catch (const XlsxError& error) {
+        if (alive) showSaveFailure(controller, kind.failed, error.what());
+        co_return;
+    }
+    if (written && screen.isOpen()) screen.showSaved(kind.saved, *written);
 }
 
 }  // namespace
@@ -92,7 +131,7 @@ QCoro::Task<void> exportPdf(AppController<Report>& controller, FileDialogs& dial
         written = co_await saveBytesAs(dialogs, fileSlug(controller.report.reportNumber) + ".pdf",
                                        std::move(*pdf));
     } catch (const FileDialogError& error) {
-        if (alive) showSaveFailure(controller, textKey("Could not save the PDF: {reason}"), error);
+        if (alive) showSaveFailure(controller, textKey("Could not save the PDF: {reason}"), error.what());
         co_return;
     }
     if (written && screen.isOpen()) screen.showSaved(textKey("PDF saved."), *written);
@@ -100,18 +139,22 @@ QCoro::Task<void> exportPdf(AppController<Report>& controller, FileDialogs& dial
 
 QCoro::Task<void> exportCsv(AppController<Report>& controller, FileDialogs& dialogs,
                             ActionScreen screen) {
-    const auto alive = controller.alive();
-    if (!controller.validate()) co_return;
-    const std::string csv = CsvReportWriter{}.write(controller.report);
-    std::optional<std::string> written;
-    try {
-        written = co_await saveBytesAs(dialogs, fileSlug(controller.report.reportNumber) + ".csv",
-                                       QByteArray(csv.data(), static_cast<qsizetype>(csv.size())));
-    } catch (const FileDialogError& error) {
-        if (alive) showSaveFailure(controller, textKey("Could not save the CSV: {reason}"), error);
-        co_return;
-    }
-    if (written && screen.isOpen()) screen.showSaved(textKey("CSV saved."), *written);
+    auto saving = saveSpreadsheet(controller, dialogs, screen, CsvExport, PlainCsv);
+    co_await std::move(saving);
+}
+
+QCoro::Task<void> exportLocaleCsv(AppController<Report>& controller, FileDialogs& dialogs,
+                                  ActionScreen screen) {
+    const CsvDialect dialect =
+        currentLanguage().option().decimalMark == DecimalMark::Comma ? DecimalCommaCsv : PlainCsv;
+    auto saving = saveSpreadsheet(controller, dialogs, screen, CsvExport, dialect);
+    co_await std::move(saving);
+}
+
+QCoro::Task<void> exportXlsx(AppController<Report>& controller, FileDialogs& dialogs,
+                             ActionScreen screen) {
+    auto saving = saveSpreadsheet(controller, dialogs, screen, XlsxExport, PlainCsv);
+    co_await std::move(saving);
 }
 
 }  // namespace cw

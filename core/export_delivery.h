@@ -50,4 +50,14 @@ QCoro::Task<void> exportPdf(AppController<Report>& controller, FileDialogs& dial
 QCoro::Task<void> exportCsv(AppController<Report>& controller, FileDialogs& dialogs,
                             ActionScreen screen);
 
+// exportCsv in the form spreadsheets of the interface language read: semicolons and decimal
+// commas where the language writes a decimal comma.
+QCoro::Task<void> exportLocaleCsv(AppController<Report>& controller, FileDialogs& dialogs,
+                                  ActionScreen screen);
+
+// exportCsv as a spreadsheet workbook (.xlsx), confirmed with "Spreadsheet saved."; a workbook
+// that cannot be made or written puts "Could not save the spreadsheet: <reason>" in errorText.
+QCoro::Task<void> exportXlsx(AppController<Report>& controller, FileDialogs& dialogs,
+                             ActionScreen screen);
+
 }  // namespace cw

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 
 namespace {
 
@@ -63,6 +64,11 @@ int endWithMessage(QApplication& application, const QString& text) {
 
 int main(int argc, char** argv) {
     cw::attachConsole();
+    // Answered before the toolkit starts, so it needs no display.
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::fputs("larkhaven " CW_VERSION "\n", stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     qtHandler = qInstallMessageHandler(endOnFatal);
     QApplication application(argc, argv);
     qInstallMessageHandler(qtHandler);

@@ -1,5 +1,7 @@
 #include "image_codec.h"
 
+#include "heif_image.h"
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
@@ -30,6 +32,7 @@ const char* qtFormatName(ImageFormat format) {
     case ImageFormat::Gif: return "gif";
     case ImageFormat::Bmp: return "bmp";
     case ImageFormat::Tiff: return "tiff";
+    case ImageFormat::Heif: return "";
     }
     return "";
 }
@@ -63,15 +66,24 @@ long long decodedBytes(QImageReader& reader, QSize size) {
     return static_cast<long long>(size.width()) * size.height() * std::max(bits / 8, 4);
 }
 
-QSize checkedHeaderSize(QImageReader& reader) {
-    const QSize size = reader.size();
+QSize checkedSize(QSize size, long long bytes) {
     if (!size.isValid() || size.isEmpty()) throw ImageCodecError("the picture header could not be read");
     if (size.width() > MaxImageSide || size.height() > MaxImageSide ||
-        static_cast<long long>(size.width()) * size.height() > MaxImagePixels ||
-        decodedBytes(reader, size) > MaxDecodedImageBytes) {
+        static_cast<long long>(size.width()) * size.height() > MaxImagePixels || bytes > MaxDecodedImageBytes) {
         throw ImageCodecError("the picture's dimensions exceed the codec's maximum");
     }
     return size;
+}
+
+QSize checkedHeaderSize(QImageReader& reader) {
+    const QSize size = reader.size();
+    return checkedSize(size, size.isValid() ? decodedBytes(reader, size) : 0);
+}
+
+// HEIF pictures are decoded to 8 bits a channel, at most 4 bytes a pixel.
+QSize checkedHeifSize(const QByteArray& bytes) {
+    const QSize size = readHeifSize(bytes);
+    return checkedSize(size, size.isValid() ? static_cast<long long>(size.width()) * size.height() * 4 : 0);
 }
 
 // Qt's JPEG reader turns a file cut short into a gray picture with only a warning. The image data
@@ -223,16 +235,23 @@ std::optional<ImageFormat> findImageFormat(const QByteArray& bytes) {
     if (startsWith(bytes, 0, std::string_view("II*\0", 4)) || startsWith(bytes, 0, std::string_view("MM\0*", 4))) {
         return ImageFormat::Tiff;
     }
+    if (isHeifFile(bytes)) return ImageFormat::Heif;
     return std::nullopt;
 }
 
 QSize readImageHeader(const QByteArray& bytes) {
-    Reader source(bytes, requireFormat(bytes));
+    const ImageFormat format = requireFormat(bytes);
+    if (format == ImageFormat::Heif) return checkedHeifSize(bytes);
+    Reader source(bytes, format);
     return checkedHeaderSize(source.reader);
 }
 
 Image decodeImage(const QByteArray& bytes) {
     const ImageFormat format = requireFormat(bytes);
+    if (format == ImageFormat::Heif) {
+        checkedHeifSize(bytes);
+        return Image{decodeHeif(bytes, MaxImageSide), 1};
+    }
     Reader source(bytes, format);
     checkedHeaderSize(source.reader);
     if (format == ImageFormat::Jpeg && !jpegIsComplete(bytes)) throw ImageCodecError("the JPEG data ends early");

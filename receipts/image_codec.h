@@ -1,6 +1,6 @@
 // The image codec: recognise, measure, decode, turn upright, resize, convert and encode pictures.
-// Qt's image I/O does the decoding and the JPEG encoding, libpng the PNG encoding and libexif the
-// orientation of WebP files. Every call is synchronous and runs on its caller's worker.
+// Qt's image I/O does the decoding and the JPEG encoding, libheif the decoding of HEIC, HEIF and
+// AVIF, libpng the PNG encoding and libexif the orientation of WebP files. Every call is synchronous and runs on its caller's worker.
 #pragma once
 
 #include <QByteArray>
@@ -18,7 +18,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-enum class ImageFormat { Png, Jpeg, WebP, Gif, Bmp, Tiff };
+// Heif stands for every ISO media picture libheif reads: HEIC, HEIF and AVIF.
+enum class ImageFormat { Png, Jpeg, WebP, Gif, Bmp, Tiff, Heif };
 
 // A decoded picture with the EXIF orientation (tag 274) it was stored with; 1 means upright.
 // Its pixels carry 1 channel (gray), 3 (RGB) or 4 (RGB with alpha); a palette counts as 3 or 4.
@@ -40,7 +41,7 @@ std::optional<ImageFormat> findImageFormat(const QByteArray& bytes);
 // Width and height from the file's header; no pixel is decoded.
 QSize readImageHeader(const QByteArray& bytes);
 
-// The first frame and its orientation. A JPEG that ends before its last marker counts as damaged.
+// The first frame and its orientation (a HEIF picture comes upright). A JPEG that ends before its last marker counts as damaged.
 Image decodeImage(const QByteArray& bytes);
 
 // Turns and mirrors the pixels as the orientation says; the result is upright (orientation 1).

@@ -56,7 +56,7 @@ QByteArray toGrayPixels(const QImage& image) {
 }
 
 GrayImage preparePicture(const QByteArray& bytes) {
-    if (!findImageFormat(bytes)) throw OcrError("This image format is not supported. Use PNG, JPG or WEBP.");
+    if (!findImageFormat(bytes)) throw OcrError("This image format is not supported. Use PNG, JPG, WEBP, HEIC or AVIF.");
 
     bool headerRead = true;
     QSize header;

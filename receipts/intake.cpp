@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 
+#include "heif_image.h"
 #include "image_codec.h"
 #include "money.h"
 #include "pdf_reader.h"
@@ -43,15 +44,15 @@ std::string joinLines(const std::vector<std::string>& lines, std::string_view se
 }
 
 QCoro::Task<ReceiptReading> readPdfReceipt(QByteArray bytes, std::string name,
-                                           ProgressCallback progress, StopFlag stop) {
-    auto readingText = readPdfTextLines(bytes);
+                                           ProgressCallback progress, StopFlag stop, std::string password) {
+    auto readingText = readPdfTextLines(bytes, password);
     const std::vector<std::string> lines = co_await std::move(readingText);
     const std::string text = joinLines(lines, "\n");
     if (nonWhiteCharacters(text) >= MinPdfTextCharacters)
         co_return ReceiptReading{text, 100, ReadingSource::pdfText, {}};
 
     progress(name + ": scanned PDF, reading the pages with OCR");
-    auto drawing = renderPdfPagesForOcr(bytes);
+    auto drawing = renderPdfPagesForOcr(bytes, password);
     std::vector<GrayImage> pages = co_await std::move(drawing);
     std::vector<OcrJob> jobs;
     for (auto& page : pages) jobs.push_back(ocrJobForPage(std::move(page)));
@@ -96,11 +97,11 @@ QCoro::Task<std::optional<QByteArray>> pictureOfImage(QByteArray bytes, StopFlag
     co_return QByteArray(reply.message->data() + 1, qsizetype(reply.message->size() - 1));
 }
 
-QCoro::Task<std::optional<QByteArray>> pictureOfPdf(QByteArray bytes) {
+QCoro::Task<std::optional<QByteArray>> pictureOfPdf(QByteArray bytes, std::string password) {
     PdfPageSource source;
     std::optional<QByteArray> picture;
     try {
-        auto opening = openPdf(bytes, MaxReceiptFileBytes, MaxPdfPicturePages);
+        auto opening = openPdf(bytes, MaxReceiptFileBytes, MaxPdfPicturePages, password);
         source = co_await std::move(opening);
         const QSizeF size = source.pageSize(0);
         if (!(size.width() > 0 && size.height() > 0)) throw PdfReadError("no first page");
@@ -139,16 +140,16 @@ ReceiptKind detectReceiptKind(const QByteArray& bytes, const std::string& name) 
     if (bytes.size() > MaxReceiptFileBytes) throw ReceiptFileError(receiptFileTooLarge(name));
     if (hasBytesAt(bytes, 0, "%PDF-")) return ReceiptKind::pdf;
     if (hasBytesAt(bytes, 0, "\x89PNG") || hasBytesAt(bytes, 0, "\xFF\xD8\xFF") ||
-        (hasBytesAt(bytes, 0, "RIFF") && hasBytesAt(bytes, 8, "WEBP")))
+        (hasBytesAt(bytes, 0, "RIFF") && hasBytesAt(bytes, 8, "WEBP")) || isHeifFile(bytes))
         return ReceiptKind::image;
-    throw ReceiptFileError(name + ": use PNG, JPG, WEBP or PDF.");
+    throw ReceiptFileError(name + ": use PNG, JPG, WEBP, HEIC, AVIF or PDF.");
 }
 
 QCoro::Task<ReceiptReading> readReceipt(QByteArray bytes, std::string name,
-                                        ProgressCallback progress, StopFlag stop) {
+                                        ProgressCallback progress, StopFlag stop, std::string password) {
     try {
         const ReceiptKind kind = detectReceiptKind(bytes, name);
-        auto reading = kind == ReceiptKind::pdf ? readPdfReceipt(bytes, name, progress, stop)
+        auto reading = kind == ReceiptKind::pdf ? readPdfReceipt(bytes, name, progress, stop, password)
                                                 : readPictureReceipt(bytes, name, progress, stop);
         co_return co_await std::move(reading);
     } catch (const PdfReadError& error) {
@@ -190,9 +191,9 @@ Expense expenseFromReceipt(const ParsedReceipt& parsed, const std::string& repor
     return expense;
 }
 
-QCoro::Task<std::optional<QByteArray>> makeReceiptPicture(QByteArray bytes, StopFlag stop) {
+QCoro::Task<std::optional<QByteArray>> makeReceiptPicture(QByteArray bytes, StopFlag stop, std::string password) {
     if (bytes.size() > 4 && bytes.startsWith("%PDF")) {
-        auto drawing = pictureOfPdf(std::move(bytes));
+        auto drawing = pictureOfPdf(std::move(bytes), std::move(password));
         co_return co_await std::move(drawing);
     }
     auto making = pictureOfImage(std::move(bytes), std::move(stop));
@@ -232,7 +233,7 @@ QCoro::Task<void> readBatchFile(ReceiptFile file, std::string reportCurrency, bo
     try {
         std::optional<ReceiptReading> reading;
         try {
-            auto reader = readReceipt(file.bytes, file.name, progress, stop);
+            auto reader = readReceipt(file.bytes, file.name, progress, stop, file.password);
             reading = co_await std::move(reader);
         } catch (const ReceiptFileError& problem) {
             state->problem = problem.what();
@@ -242,7 +243,7 @@ QCoro::Task<void> readBatchFile(ReceiptFile file, std::string reportCurrency, bo
             ReceiptLine line{expenseFromReceipt(parsed, reportCurrency, file.name), std::nullopt,
                              receiptClues(reading->text, reading->lines)};
             if (withPicture) {
-                auto drawing = makeReceiptPicture(file.bytes, stop);
+                auto drawing = makeReceiptPicture(file.bytes, stop, file.password);
                 line.picture = co_await std::move(drawing);
             }
             state->line = std::move(line);

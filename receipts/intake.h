@@ -31,6 +31,7 @@ namespace cw {
 struct ReceiptFile {
     std::string name;
     QByteArray bytes;
+    std::string password{};  // of a PDF that needs one; never stored or shown
 };
 
 // Found from the first bytes, never from the name.
@@ -64,7 +65,7 @@ ReceiptKind detectReceiptKind(const QByteArray& bytes, const std::string& name);
 // with ReceiptFileError; anything else that fails is not the file's problem and ends the batch.
 // A set stop flag ends the reading with ReadingStopped.
 QCoro::Task<ReceiptReading> readReceipt(QByteArray bytes, std::string name,
-                                        ProgressCallback progress, StopFlag stop = {});
+                                        ProgressCallback progress, StopFlag stop = {}, std::string password = {});
 
 // A drawn PDF page as an OCR job. A page whose pixels do not fill its size is a fault of the
 // program, not of the file: std::logic_error, which ends the batch.
@@ -79,7 +80,8 @@ std::string amountText(double value);
 
 // A JPEG (quality 70, at most 1100 pixels on the longer side) of the picture or of the PDF's first
 // page; none when it cannot be made within the decoding limit or was stopped. Never fails.
-QCoro::Task<std::optional<QByteArray>> makeReceiptPicture(QByteArray bytes, StopFlag stop = {});
+QCoro::Task<std::optional<QByteArray>> makeReceiptPicture(QByteArray bytes, StopFlag stop = {},
+                                                          std::string password = {});
 
 // function(argument) on a separate worker; a failure inside it is raised to the caller as it was
 // thrown.

@@ -136,14 +136,22 @@ struct OpenedDocument {
     std::vector<QSizeF> pageSizes;  // of the pages up to the page limit
 };
 
-// Opens the bytes in the worker; none when the engine refuses them for any reason.
-std::optional<OpenedDocument> openInWorker(const QByteArray& bytes, int pageLimit,
+// Opens the bytes in the worker; none when the engine refuses them, PdfPasswordError when it
+// refuses them for the password.
+std::optional<OpenedDocument> openInWorker(const QByteArray& bytes, const std::string& password, int pageLimit,
                                            Deadline deadline, const char* openFailure) {
-    PdfMessageWriter request(PdfRequestKind::open);
-    request.number(std::uint32_t(pageLimit))
-        .raw(std::string_view(bytes.constData(), std::size_t(bytes.size())));
-    const std::optional<std::string> reply = ask(request, deadline, openFailure);
-    if (!reply) return std::nullopt;
+    PdfMessageWriter request(password.empty() ? PdfRequestKind::open : PdfRequestKind::openWithPassword);
+    request.number(std::uint32_t(pageLimit));
+    if (!password.empty()) request.text(password);
+    request.raw(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    // Not through ask(): a refusal here says whether the document wants a password.
+    const std::optional<std::string> reply = engineWorker->exchange(request, deadline);
+    if (!reply || reply->empty()) throw PdfReadError(openFailure);
+    if (std::uint8_t(reply->front()) != std::uint8_t(PdfReplyOutcome::done)) {
+        if (PdfMessageReader(fieldsOf(*reply)).number() == PdfPasswordRefusal)
+            throw PdfPasswordError(password.empty() ? PdfNeedsPassword : PdfWrongPassword);
+        return std::nullopt;
+    }
     PdfMessageReader fields(fieldsOf(*reply));
     const auto handle = fields.number();
     const auto pages = fields.number();
@@ -163,6 +171,7 @@ std::optional<OpenedDocument> openInWorker(const QByteArray& bytes, int pageLimi
 // on the engine's thread, and only in the worker that opened it: a later worker never saw it.
 struct WorkerDocument {
     QByteArray bytes;
+    std::string password;
     OpenedDocument opened;
     std::uint64_t generation = 0;
 
@@ -178,11 +187,11 @@ struct WorkerDocument {
 
 using SharedDocument = std::shared_ptr<WorkerDocument>;
 
-SharedDocument loadDocument(const QByteArray& bytes, int pageLimit, Deadline deadline,
+SharedDocument loadDocument(const QByteArray& bytes, const std::string& password, int pageLimit, Deadline deadline,
                             const char* openFailure) {
-    std::optional<OpenedDocument> opened = openInWorker(bytes, pageLimit, deadline, openFailure);
+    std::optional<OpenedDocument> opened = openInWorker(bytes, password, pageLimit, deadline, openFailure);
     if (!opened) return nullptr;
-    return SharedDocument(new WorkerDocument{bytes, std::move(*opened), engineWorker->generation()},
+    return SharedDocument(new WorkerDocument{bytes, password, std::move(*opened), engineWorker->generation()},
                           [](WorkerDocument* open) {
                               if (engineThread == nullptr || QThread::currentThread() == engineThread)
                                   delete open;
@@ -251,10 +260,10 @@ GrayImage drawForOcr(const WorkerDocument& document, int page, Deadline deadline
 }
 
 // The common start of both receipt readers; the document it gives is closed by its owner.
-SharedDocument openReceiptPdf(const QByteArray& bytes, Deadline deadline) {
+SharedDocument openReceiptPdf(const QByteArray& bytes, const std::string& password, Deadline deadline) {
     if (bytes.size() > MaxReceiptPdfBytes) throw PdfReadError("Use a PDF smaller than 20 MB.");
     if (!startsAsPdf(bytes)) throw PdfReadError("This file is not a PDF.");
-    auto document = loadDocument(bytes, MaxReceiptPdfPages, deadline, OpenFailure);
+    auto document = loadDocument(bytes, password, MaxReceiptPdfPages, deadline, OpenFailure);
     if (!document) throw PdfReadError(OpenFailure);
     return document;
 }
@@ -274,10 +283,10 @@ auto afterOpening(const char* otherFailure, Steps steps) {
 
 }  // namespace
 
-QCoro::Task<std::vector<std::string>> readPdfTextLines(QByteArray bytes) {
-    return awaitEngine(onEngine([bytes] {
+QCoro::Task<std::vector<std::string>> readPdfTextLines(QByteArray bytes, std::string password) {
+    return awaitEngine(onEngine([bytes, password] {
         const Deadline deadline = fileDeadline();
-        const auto document = openReceiptPdf(bytes, deadline);
+        const auto document = openReceiptPdf(bytes, password, deadline);
         return afterOpening(TextFailure, [&] {
             const int pages = document->opened.pageCount;
             if (pages > MaxReceiptPdfPages)
@@ -298,10 +307,10 @@ QCoro::Task<std::vector<std::string>> readPdfTextLines(QByteArray bytes) {
     }));
 }
 
-QCoro::Task<std::vector<GrayImage>> renderPdfPagesForOcr(QByteArray bytes) {
-    return awaitEngine(onEngine([bytes] {
+QCoro::Task<std::vector<GrayImage>> renderPdfPagesForOcr(QByteArray bytes, std::string password) {
+    return awaitEngine(onEngine([bytes, password] {
         const Deadline deadline = fileDeadline();
-        const auto document = openReceiptPdf(bytes, deadline);
+        const auto document = openReceiptPdf(bytes, password, deadline);
         return afterOpening(DrawFailure, [&] {
             const int pages = document->opened.pageCount;
             if (pages > MaxReceiptPdfPages)
@@ -348,7 +357,7 @@ QCoro::Task<QByteArray> renderPage(SharedDocument open, PdfRequestKind kind, int
         // A worker killed over another file took this document with it: it is opened again in
         // the new one, from the bytes it came from.
         if (!open->alive()) {
-            const auto again = openInWorker(open->bytes, 0, deadline, failure.c_str());
+            const auto again = openInWorker(open->bytes, open->password, 0, deadline, failure.c_str());
             if (!again) throw PdfReadError(failure);
             open->opened.handle = again->handle;
             open->generation = engineWorker->generation();
@@ -378,8 +387,8 @@ void warmUpPdfEngine() {
     postToEngine([] { engineWorker->startAhead(); });
 }
 
-QCoro::Task<PdfPageSource> openPdf(QByteArray bytes, qint64 byteLimit, int pageLimit) {
-    return awaitEngine(onEngine([bytes, byteLimit, pageLimit] {
+QCoro::Task<PdfPageSource> openPdf(QByteArray bytes, qint64 byteLimit, int pageLimit, std::string password) {
+    return awaitEngine(onEngine([bytes, byteLimit, pageLimit, password] {
         if (bytes.isEmpty()) throw PdfReadError("The PDF file is empty.");
         if (bytes.size() > byteLimit)
             throw PdfReadError("Choose a PDF smaller than " +
@@ -388,7 +397,7 @@ QCoro::Task<PdfPageSource> openPdf(QByteArray bytes, qint64 byteLimit, int pageL
         constexpr const char* openFailure =
             "This PDF could not be opened. It may be damaged or need a password.";
         auto opened = std::make_shared<PdfPageSource::Document>();
-        opened->worker = loadDocument(bytes, pageLimit, fileDeadline(), openFailure);
+        opened->worker = loadDocument(bytes, password, pageLimit, fileDeadline(), openFailure);
         if (!opened->worker) throw PdfReadError(openFailure);
         const int pages = opened->worker->opened.pageCount;
         if (pages == 0) throw PdfReadError("No pages were found in this PDF.");

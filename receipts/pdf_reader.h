@@ -25,15 +25,23 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A PDF that needs a password: none was given, or the one given is not right.
+class PdfPasswordError : public PdfReadError {
+public:
+    using PdfReadError::PdfReadError;
+};
+inline constexpr const char* PdfNeedsPassword = "This PDF is protected by a password.";
+inline constexpr const char* PdfWrongPassword = "The password for this PDF is not right.";
+
 // Limits of the two receipt readers.
 inline constexpr qint64 MaxReceiptPdfBytes = 20'971'520;
 inline constexpr int MaxReceiptPdfPages = 5;
 
 // The cleaned text lines of all pages, page after page.
-QCoro::Task<std::vector<std::string>> readPdfTextLines(QByteArray bytes);
+QCoro::Task<std::vector<std::string>> readPdfTextLines(QByteArray bytes, std::string password = {});
 
 // One gray picture per page, drawn at 220 dots per inch (at most OcrMaxSide pixels on a side).
-QCoro::Task<std::vector<GrayImage>> renderPdfPagesForOcr(QByteArray bytes);
+QCoro::Task<std::vector<GrayImage>> renderPdfPagesForOcr(QByteArray bytes, std::string password = {});
 
 // One opened PDF document. The caller calls close() once, also after a failed render; a source
 // dropped without close() is closed anyway. Copies share the one document.
@@ -63,6 +71,8 @@ private:
 // runs. It then serves every file and batch until the application ends or it breaks a limit.
 void warmUpPdfEngine();
 
-QCoro::Task<PdfPageSource> openPdf(QByteArray bytes, qint64 byteLimit, int pageLimit);
+// Every reader takes the document's password, if it has one; a document that needs another
+// fails with PdfPasswordError.
+QCoro::Task<PdfPageSource> openPdf(QByteArray bytes, qint64 byteLimit, int pageLimit, std::string password = {});
 
 }  // namespace cw

@@ -18,10 +18,12 @@
 //   startOcr                             -> nothing, once the OCR engine has its model
 //   drawPicture handle, page, width, height -> the page drawn on white as a receipt picture
 //                                            (JPEG), so that no page of pixels is sent back
+//   openWithPassword page limit, password, PDF bytes -> as open
 //
 // A reply is "done" with its fields, or "refused" (the engine could not open the document or
 // draw the page, the picture cannot be used); a refused ocr request carries the message for the
-// user. A request out of form is answered by the worker quitting.
+// user, a refused open the number PdfPasswordRefusal when the document needs a password that was
+// not given or not right. A request out of form is answered by the worker quitting.
 #pragma once
 
 #include <cstddef>
@@ -47,7 +49,9 @@ enum class PdfRequestKind : std::uint8_t {
     logo,
     startOcr,
     drawPicture,
+    openWithPassword,
 };
+inline constexpr std::uint32_t PdfPasswordRefusal = 1;
 enum class PdfReplyOutcome : std::uint8_t { done = 0, refused = 1 };
 
 struct PdfPagePoints {

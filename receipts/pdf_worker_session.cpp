@@ -160,9 +160,11 @@ std::optional<std::string> PdfWorkerSession::answer(std::string_view request) {
         *kind == std::uint8_t(PdfRequestKind::logo) || *kind == std::uint8_t(PdfRequestKind::startOcr))
         return answerPicture(*kind, in.raw());
 
-    if (*kind == std::uint8_t(PdfRequestKind::open)) {
+    if (*kind == std::uint8_t(PdfRequestKind::open) || *kind == std::uint8_t(PdfRequestKind::openWithPassword)) {
         const auto pageLimit = in.number();
         if (!pageLimit) return std::nullopt;
+        std::optional<std::string_view> password;
+        if (*kind == std::uint8_t(PdfRequestKind::openWithPassword) && !(password = in.text())) return std::nullopt;
         if (documents_.size() >= MaxWorkerDocuments) return refused();
         auto document = std::make_unique<Document>();
         const std::string_view pdfBytes = in.raw();
@@ -170,7 +172,10 @@ std::optional<std::string> PdfWorkerSession::answer(std::string_view request) {
         document->buffer.setData(document->bytes);
         if (!document->buffer.open(QIODevice::ReadOnly)) return refused();
         QPdfDocument& pdf = document->pdf;
+        if (password) pdf.setPassword(QString::fromUtf8(password->data(), qsizetype(password->size())));
         pdf.load(&document->buffer);
+        if (pdf.error() == QPdfDocument::Error::IncorrectPassword)
+            return PdfMessageWriter(PdfReplyOutcome::refused).number(PdfPasswordRefusal).message();
         // A document without pages opens, but the engine then reports the load as failed
         // without naming an error, since it cannot reach a first page.
         const bool opened = pdf.error() == QPdfDocument::Error::None &&

@@ -33,18 +33,23 @@ std::string twoDecimals(double value) {
     return std::string(buffer, written.ptr);
 }
 
+std::string withDecimalMark(std::string number, char mark) {
+    std::replace(number.begin(), number.end(), '.', mark);
+    return number;
+}
+
 std::string lowerAscii(std::string text) {
     for (char& c : text)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return text;
 }
 
-void appendLine(std::string& out, std::initializer_list<std::string_view> cells) {
+void appendLine(std::string& out, char separator, std::initializer_list<std::string_view> cells) {
     bool first = true;
     for (const std::string_view cell : cells) {
-        if (!first) out += ',';
+        if (!first) out += separator;
         first = false;
-        out += csvCell(cell);
+        out += csvCell(cell, separator);
     }
     out += '\n';
 }
@@ -53,7 +58,9 @@ void appendLine(std::string& out, std::initializer_list<std::string_view> cells)
 
 std::string CsvReportWriter::write(const Report& report) const {
     std::string out(ByteOrderMark);
-    appendLine(out, {"date", "vendor", "category", "currency", "amount", "tax", "rate",
+    const char separator = dialect.separator;
+    const auto number = [this](std::string text) { return withDecimalMark(std::move(text), dialect.decimalMark); };
+    appendLine(out, separator, {"date", "vendor", "category", "currency", "amount", "tax", "rate",
                      "amount_" + lowerAscii(report.reportCurrency), "note", "receipt"});
 
     std::vector<const Expense*> ordered;
@@ -67,22 +74,23 @@ std::string CsvReportWriter::write(const Report& report) const {
         const std::string rateText = !rate                                          ? ""
                                      : expense->currency == report.reportCurrency ? "1.0"
                                                                                    : shortestNumberText(*rate);
-        appendLine(out, {expense->date, expense->vendor, expense->category, expense->currency,
-                         twoDecimals(round2(parseAmount(expense->amount))),
-                         twoDecimals(round2(parseAmount(expense->tax))), rateText,
-                         converted ? twoDecimals(*converted) : "", expense->note, expense->receipt});
+        appendLine(out, separator,
+                   {expense->date, expense->vendor, expense->category, expense->currency,
+                    number(twoDecimals(round2(parseAmount(expense->amount)))),
+                    number(twoDecimals(round2(parseAmount(expense->tax)))), number(rateText),
+                    converted ? number(twoDecimals(*converted)) : "", expense->note, expense->receipt});
     }
     // Spreadsheets choke on bytes that are not UTF-8 (a receipt file name can hold any bytes).
     return validUtf8(out);
 }
 
-std::string csvCell(std::string_view text) {
+std::string csvCell(std::string_view text, char separator) {
     std::string cell;
     if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos &&
         !readsAsNumber(text))
         cell = "'";
     cell += text;
-    if (cell.find_first_of("\",\r\n") == std::string::npos) return cell;
+    if (cell.find_first_of("\"\r\n") == std::string::npos && cell.find(separator) == std::string::npos) return cell;
     std::string quoted = "\"";
     for (const char c : cell) {
         if (c == '"') quoted += '"';

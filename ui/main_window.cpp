@@ -114,6 +114,7 @@ MainWindow::MainWindow(ReportController& controller, const PluginRegistry& plugi
         {{NextRegionKey}, [this] { goToRegion(1); }},
         {{PreviousRegionKey}, [this] { goToRegion(-1); }},
         {{ShortcutsHelpKeyF1, ShortcutsHelpKey}, [this] { showShortcuts(); }},
+        {{PrintKey}, [this] { editor_->print(); }},
     };
     for (const auto& [shortcuts, command] : keys) {
         auto* action = new QAction(content_);

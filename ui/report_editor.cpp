@@ -29,6 +29,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -257,6 +259,16 @@ ReportEditor::ReportEditor(ReportController& controller, FileDialogs& dialogs,
     saveCsv_ = commandButton(textKey("Save spreadsheet (CSV)"), "table", false);
     connect(savePdf_, &QPushButton::clicked, this, &ReportEditor::exportPdf);
     connect(saveCsv_, &QPushButton::clicked, this, &ReportEditor::exportCsv);
+    saveXlsx_ = commandButton(textKey("Save spreadsheet (Excel)"), "table", false);
+    connect(saveXlsx_, &QPushButton::clicked, this, &ReportEditor::exportXlsx);
+    saveLocaleCsv_ = commandButton(textKey("CSV for Excel in my language"), "table", false);
+    connect(saveLocaleCsv_, &QPushButton::clicked, this, &ReportEditor::exportLocaleCsv);
+    print_ = commandButton(textKey("Print"), "print", false);
+    connect(print_, &QPushButton::clicked, this, &ReportEditor::print);
+    choosePrinter = [this](QPrinter& printer) {
+        QPrintDialog dialog(&printer, this);
+        return dialog.exec() == QDialog::Accepted;
+    };
 
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(16, 16, 16, 24);
@@ -273,6 +285,9 @@ ReportEditor::ReportEditor(ReportController& controller, FileDialogs& dialogs,
     exports->setSpacing(8);
     exports->addWidget(savePdf_);
     exports->addWidget(saveCsv_);
+    exports->addWidget(saveXlsx_);
+    exports->addWidget(saveLocaleCsv_);
+    exports->addWidget(print_);
     layout->addLayout(exports);
     layout->addStretch();
 
@@ -373,7 +388,8 @@ void ReportEditor::redraw() {
     stopReading_->setVisible(controller_.receiptsStop != nullptr);
     stopReading_->setEnabled(controller_.receiptsStop && !controller_.receiptsStop->load());
     setTextIfChanged(progressLine_, qs(controller_.progressText));
-    for (auto* button : {addReceipts_, typeOneIn_, savePdf_, saveCsv_}) button->setEnabled(!busy);
+    for (auto* button : {addReceipts_, typeOneIn_, savePdf_, saveCsv_, saveXlsx_, saveLocaleCsv_, print_})
+        button->setEnabled(!busy);
 
     structureChanged = syncRateFields() || structureChanged;
     advance_->setLabel(QStringLiteral("Advance already received ({cur})"),
@@ -614,18 +630,23 @@ void ReportEditor::addReceipts() {
     addReceiptsAction(controller_, dialogs_, actionScreen());
 }
 
-void ReportEditor::exportPdf() {
+void ReportEditor::exportPdf() { startExport(&cw::exportPdf); }
+void ReportEditor::exportCsv() { startExport(&cw::exportCsv); }
+void ReportEditor::exportLocaleCsv() { startExport(&cw::exportLocaleCsv); }
+void ReportEditor::exportXlsx() { startExport(&cw::exportXlsx); }
+
+void ReportEditor::print() {
     if (controller_.busy) return;
     finishNumbers();
-    // The check runs before the export first waits, so its result is known on return.
-    cw::exportPdf(controller_, dialogs_, exportScreen());
+    printReport(controller_, choosePrinter, actionScreen());
     pointAtProblem();
 }
 
-void ReportEditor::exportCsv() {
+void ReportEditor::startExport(ExportAction action) {
     if (controller_.busy) return;
     finishNumbers();
-    cw::exportCsv(controller_, dialogs_, exportScreen());
+    // The check runs before the export first waits, so its result is known on return.
+    action(controller_, dialogs_, exportScreen());
     pointAtProblem();
 }
 

@@ -10,6 +10,7 @@
 #include "file_dialogs.h"
 #include "problem_outline.h"
 #include "report_controller.h"
+#include "report_printing.h"
 #include "screen_actions.h"
 #include "text_field.h"
 
@@ -59,6 +60,11 @@ public:
     void addReceipts();
     void exportPdf();
     void exportCsv();
+    void exportLocaleCsv();
+    void exportXlsx();
+    void print();
+    // The print dialog; the system's unless a test answers it.
+    ChoosePrinter choosePrinter;
     // The keyboard's way through a batch: marks the expense being checked as checked and goes to
     // the first field to check of the next expense not checked yet (after the last, to "Save PDF
     // report"); from outside the cards, it goes to the first expense not checked.
@@ -99,6 +105,9 @@ private:
     // After a failed export check: scrolls to the field the problem names, outlines it and gives
     // it the keyboard focus.
     void pointAtProblem();
+    // Takes what was typed, starts the export and points at the problem its check found.
+    using ExportAction = QCoro::Task<void> (*)(ReportController&, FileDialogs&, ActionScreen);
+    void startExport(ExportAction action);
     // Scrolls to a position an undo gave back, now or as soon as the content is that tall.
     void scrollBackTo(int position);
     // This editor as the actions it starts see it: their notices are dropped once it is gone.
@@ -154,6 +163,9 @@ private:
     ProblemOutline outline_;
     QPushButton* savePdf_ = nullptr;
     QPushButton* saveCsv_ = nullptr;
+    QPushButton* saveLocaleCsv_ = nullptr;
+    QPushButton* saveXlsx_ = nullptr;
+    QPushButton* print_ = nullptr;
 };
 
 }  // namespace cw

@@ -12,6 +12,7 @@ inline const QKeySequence SavedReportsKey{QStringLiteral("Ctrl+O")};
 inline const QKeySequence ExportPdfKey{QStringLiteral("Ctrl+E")};
 inline const QKeySequence ExportCsvKey{QStringLiteral("Ctrl+Shift+E")};
 inline const QKeySequence AddReceiptsKey{QStringLiteral("Ctrl+R")};
+inline const QKeySequence PrintKey{QStringLiteral("Ctrl+P")};
 // Takes back the latest one-click replacement or removal; text fields keep it for their own undo.
 inline const QKeySequence UndoKey{QStringLiteral("Ctrl+Z")};
 // In a date field: opens its calendar (in a chooser, its list), which is why moving between

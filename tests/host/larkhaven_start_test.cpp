@@ -119,6 +119,20 @@ TEST(LarkhavenStart, EndsWithOneAndTheReasonWhenTheEntryMakesNoView) {
     EXPECT_TRUE(run.errors.contains("larkhaven: the application made no view")) << run.errors.toStdString();
 }
 
+// The version is answered without a display: no window, no toolkit, no hand-over.
+TEST(LarkhavenStart, PrintsItsVersionWithoutADisplay) {
+    QProcess process;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    process.setProcessEnvironment(environment);
+    process.start(CW_LARKHAVEN, {"--version"});
+    ASSERT_TRUE(process.waitForFinished(20000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    EXPECT_EQ(process.readAllStandardOutput().toStdString(), "larkhaven " CW_VERSION "\n");
+}
+
 // A window of the probe bundle left running on a data folder, with its own runtime folder.
 struct OpenWindow {
     const ProbeBundle& bundle;

@@ -38,7 +38,7 @@ done
 for heading in NAME SYNOPSIS DESCRIPTION OPTIONS EXAMPLES; do
   grep -q -x "$heading" <<<"$page" || fail "claimwright.1 lacks the section $heading"
 done
-for text in "Exit status:" "--no-check" "\$ claimwright sample > report.json"; do
+for text in "Exit status:" "--no-check" "--version" "\$ claimwright sample > report.json"; do
   grep -q -F -- "$text" <<<"$page" || fail "claimwright.1 lacks '$text'"
 done
 

@@ -12,7 +12,9 @@
 #include <fstream>
 
 #include "asset_bundle.h"
+#include "csv_report.h"
 #include "export_delivery.h"
+#include "languages.h"
 #include "numbering.h"
 #include "pdf_fixtures.h"
 #include "report_settings.h"
@@ -215,6 +217,33 @@ TEST_F(Export, CsvProposesTheSlugAndLeavesHistoryAlone) {
     EXPECT_EQ(notices, (std::vector<std::string>{"CSV saved.", "CSV saved."}));
     EXPECT_TRUE(controller.history.empty());
     EXPECT_EQ(std::find(busySeen.begin(), busySeen.end(), true), busySeen.end());
+}
+
+// The workbook and the CSV in the interface language's form: each named, written and confirmed
+// as the CSV is, the locale CSV's separators following the language chosen when it is saved.
+TEST_F(Export, SpreadsheetChoicesWriteTheWorkbookAndTheLanguagesCsv) {
+    const fs::path folder = saves.path().toStdString();
+    dialogs.answer = folder / "book";
+    QCoro::waitFor(exportXlsx(controller, dialogs, screen()));
+    EXPECT_EQ(dialogs.calls.back().proposedName, "EXP-0007.xlsx");
+    EXPECT_TRUE(test::readFile(folder / "book.xlsx").starts_with("PK\x03\x04"));
+
+    const std::pair<const char16_t*, CsvDialect> languages[] = {{u"de", DecimalCommaCsv}, {u"en", PlainCsv}};
+    for (const auto& [code, dialect] : languages) {
+        currentLanguage().set(languageOption(code));
+        dialogs.answer = folder / "local.csv";
+        QCoro::waitFor(exportLocaleCsv(controller, dialogs, screen()));
+        EXPECT_EQ(dialogs.calls.back().proposedName, "EXP-0007.csv");
+        EXPECT_EQ(test::readFile(folder / "local.csv"), CsvReportWriter{dialect}.write(controller.report));
+    }
+    EXPECT_EQ(notices, (std::vector<std::string>{"Spreadsheet saved.", "CSV saved.", "CSV saved."}));
+
+    dialogs.answer = folder / "full.xlsx";
+    dialogs.diskFull = true;
+    QCoro::waitFor(exportXlsx(controller, dialogs, screen()));
+    EXPECT_EQ(controller.errorText, "Could not save the spreadsheet: File too large.");
+    EXPECT_EQ(notices.size(), 3u);
+    EXPECT_TRUE(controller.history.empty());
 }
 
 TEST_F(Export, PreviewFollowsTheRenderer) {

@@ -120,6 +120,67 @@ TEST(ImageCodec, PhotosOnTheirSideDecodeTurnUprightAndEncode) {
     EXPECT_EQ(decodeImage(test::encoded(test::drawReceipt({"A"}), "webp")).orientation, 1);
 }
 
+// HEIC and AVIF from heif-enc: found by content, measured from the header, decoded whole.
+TEST(ImageCodec, HeifPicturesAreFoundMeasuredAndDecoded) {
+    const QImage picture = test::drawReceipt({"TOTAL 12.00"}, 320);
+    for (const char* extension : {"heic", "avif"}) {
+        const QByteArray bytes = test::heifEncoded(test::encoded(picture, "jpeg"), extension);
+        ASSERT_FALSE(bytes.isEmpty()) << extension;
+        EXPECT_EQ(findImageFormat(bytes), ImageFormat::Heif) << extension;
+        EXPECT_EQ(readImageHeader(bytes), picture.size()) << extension;
+        const Image decoded = decodeImage(bytes);
+        EXPECT_EQ(decoded.pixels.size(), picture.size()) << extension;
+        EXPECT_EQ(channelCount(decoded.pixels), 3) << extension;
+    }
+}
+
+// A phone's HEIC photo taken on its side: libheif applies the file's rotation, so the header and
+// the pixels are upright and the codec reports no orientation left to apply.
+TEST(ImageCodec, HeicPhotosOnTheirSideReadUpright) {
+    QImage upright(60, 40, QImage::Format_RGB32);
+    upright.fill(Qt::white);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 60; ++x) upright.setPixel(x, y, qRgb(0, 0, 0));
+    const QByteArray photo = test::heicWithOrientation(upright.transformed(QTransform().rotate(270)), 6);
+    ASSERT_FALSE(photo.isEmpty());
+    EXPECT_EQ(readImageHeader(photo), QSize(60, 40));
+    const Image decoded = decodeImage(photo);
+    EXPECT_EQ(decoded.orientation, 1);
+    ASSERT_EQ(decoded.pixels.size(), QSize(60, 40));
+    EXPECT_LT(qGray(decoded.pixels.pixel(30, 4)), 60);
+    EXPECT_GT(qGray(decoded.pixels.pixel(30, 32)), 200);
+}
+
+// The picture's size box rewritten: what a hostile file claims without the pixels to back it.
+QByteArray withHeifSize(QByteArray heif, quint32 width, quint32 height) {
+    const qsizetype box = heif.indexOf("ispe");
+    if (box < 0) return {};
+    qToBigEndian(width, heif.data() + box + 8);
+    qToBigEndian(height, heif.data() + box + 12);
+    return heif;
+}
+
+TEST(ImageCodec, HostileHeifFilesAreRefusedWithoutDecoding) {
+    const QByteArray heic = test::heifEncoded(test::encoded(test::drawReceipt({"TOTAL 12.00"}, 200), "jpeg"), "heic");
+    ASSERT_FALSE(heic.isEmpty());
+    for (const QSize claimed : {QSize(20000, 20000), QSize(70000, 16), QSize(0, 0)}) {
+        const QByteArray hostile = withHeifSize(heic, quint32(claimed.width()), quint32(claimed.height()));
+        ASSERT_FALSE(hostile.isEmpty());
+        EXPECT_THROW(readImageHeader(hostile), ImageCodecError) << claimed.width() << "x" << claimed.height();
+        EXPECT_THROW(decodeImage(hostile), ImageCodecError) << claimed.width() << "x" << claimed.height();
+    }
+    try {
+        readImageHeader(withHeifSize(heic, 20000, 20000));
+    } catch (const ImageCodecError& error) {
+        EXPECT_NE(std::string(error.what()).find("exceed"), std::string::npos) << error.what();
+    }
+    const QByteArray ftypOnly = heic.left(qFromBigEndian<quint32>(heic.constData()));
+    for (const QByteArray& damaged : {heic.left(heic.size() * 2 / 3), heic.left(heic.size() - 40), ftypOnly}) {
+        EXPECT_EQ(findImageFormat(damaged), ImageFormat::Heif);
+        EXPECT_THROW(decodeImage(damaged), ImageCodecError) << damaged.size() << " of " << heic.size() << " bytes";
+    }
+}
+
 TEST(ImageCodec, ConvertsChannelsKeepingOrDroppingAlpha) {
     QImage translucent(4, 4, QImage::Format_ARGB32);
     translucent.fill(qRgba(200, 100, 50, 60));

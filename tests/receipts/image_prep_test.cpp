@@ -6,7 +6,7 @@
 namespace cw {
 namespace {
 
-constexpr const char* Unsupported = "This image format is not supported. Use PNG, JPG or WEBP.";
+constexpr const char* Unsupported = "This image format is not supported. Use PNG, JPG, WEBP, HEIC or AVIF.";
 constexpr const char* Damaged = "This image could not be read. It may be damaged.";
 constexpr const char* TooSmall = "This image is too small to read.";
 constexpr const char* TooLarge = "This image is too large (over 50 megapixels). Use a smaller photo or scan.";

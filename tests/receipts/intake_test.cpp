@@ -163,10 +163,10 @@ TEST(DetectReceiptKind, FromTheFirstBytesOnly) {
         {QByteArray("\x89PNG\r\n\x1a\n", 8), ReceiptKind::image, ""},
         {QByteArray("\xFF\xD8\xFF\xE0", 4), ReceiptKind::image, ""},
         {webp, ReceiptKind::image, ""},
-        {"%PDF", {}, "scan.pdf: use PNG, JPG, WEBP or PDF."},
-        {QByteArray("RIFF\0\0\0\0WAVEfmt ", 16), {}, "scan.pdf: use PNG, JPG, WEBP or PDF."},
-        {"RIFF\0\0\0\0WEB", {}, "scan.pdf: use PNG, JPG, WEBP or PDF."},
-        {notAPicture, {}, "scan.pdf: use PNG, JPG, WEBP or PDF."},
+        {"%PDF", {}, "scan.pdf: use PNG, JPG, WEBP, HEIC, AVIF or PDF."},
+        {QByteArray("RIFF\0\0\0\0WAVEfmt ", 16), {}, "scan.pdf: use PNG, JPG, WEBP, HEIC, AVIF or PDF."},
+        {"RIFF\0\0\0\0WEB", {}, "scan.pdf: use PNG, JPG, WEBP, HEIC, AVIF or PDF."},
+        {notAPicture, {}, "scan.pdf: use PNG, JPG, WEBP, HEIC, AVIF or PDF."},
         {QByteArray("%PDF-") + QByteArray(MaxReceiptFileBytes - 5, ' '), ReceiptKind::pdf, ""},
         {QByteArray("%PDF-") + QByteArray(MaxReceiptFileBytes - 4, ' '), {},
          "scan.pdf is larger than 12 MB."},
@@ -211,11 +211,11 @@ TEST(ReadReceipt, ProblemsNameTheFile) {
         QByteArray bytes;
         std::string problem;
     } cases[] = {
-        {"receipt.jpg", notAPicture, "receipt.jpg: use PNG, JPG, WEBP or PDF."},
+        {"receipt.jpg", notAPicture, "receipt.jpg: use PNG, JPG, WEBP, HEIC, AVIF or PDF."},
         {"six.pdf", test::blankPdf(std::vector<test::PageSize>(6)),
          "six.pdf: This PDF is too long. Use a document of 5 pages or fewer."},
         {"locked.pdf", test::encryptedPdf(invoicePdf("Lakeside Consulting", "10.00")),
-         "locked.pdf: This PDF could not be opened. It may be damaged or password-protected."},
+         "locked.pdf: This PDF is protected by a password."},
         {"narrow.png", encoded(drawReceipt({"x"}, 15), "png"), "narrow.png: " + tooSmall},
     };
     for (const auto& c : cases) EXPECT_EQ(read(c.bytes, c.name).problem, c.problem);
@@ -232,7 +232,7 @@ TEST(ReadReceipt, HostilePdfsFailAtTheStepThatBrokeALimit) {
         {"huge-text.pdf", "The text of this PDF could not be read."},
         {"huge-image.pdf", "The pages of this PDF could not be drawn."},
         {"broken-xref.pdf", ""},  // the engine repairs the table
-        {"encrypted.pdf", opening},
+        {"encrypted.pdf", "This PDF is protected by a password."},
         {"engine-crash.pdf", opening},
     };
     for (const test::HostilePdf& file : test::hostilePdfs()) {
@@ -374,7 +374,7 @@ TEST(RunInBackground, GivesTheResultOrTheFailureAsThrown) {
 TEST_F(IntakeTest, CancellingChangesNothing) {
     const int revision = controller.revision;
     EXPECT_TRUE(addReceiptsFromDialog().empty());
-    EXPECT_EQ(dialogs.extensionsAsked, (std::vector<std::string>{"png", "jpg", "jpeg", "webp", "pdf"}));
+    EXPECT_EQ(dialogs.extensionsAsked, (std::vector<std::string>{"png", "jpg", "jpeg", "webp", "heic", "heif", "avif", "pdf"}));
     EXPECT_EQ(controller.revision, revision);
     EXPECT_FALSE(busySeen);
 }
@@ -467,8 +467,8 @@ TEST_F(IntakeTest, BatchTurnsReceiptsIntoExpensesWithPictures) {
 
     EXPECT_EQ(jpegSize(controller.receiptPictures.at(bakery.id)), readImageHeader(bakeryPng()));
     EXPECT_EQ(jpegSize(controller.receiptPictures.at(invoice.id)), QSize(778, 1100));
-    EXPECT_EQ(controller.errorText, "notes.jpg: use PNG, JPG, WEBP or PDF. "
-                                    "sound.webp: use PNG, JPG, WEBP or PDF.");
+    EXPECT_EQ(controller.errorText, "notes.jpg: use PNG, JPG, WEBP, HEIC, AVIF or PDF. "
+                                    "sound.webp: use PNG, JPG, WEBP, HEIC, AVIF or PDF.");
     EXPECT_EQ(progress, (std::vector<std::string>{
                             "Reading bakery.png (1 of 4)", "bakery.png: reading with OCR (1 of 4)",
                             "Reading notes.jpg (2 of 4)", "Reading invoice.pdf (3 of 4)",
@@ -495,15 +495,15 @@ TEST_F(IntakeTest, ProblemsAndTheExpenseLimit) {
         {"200 expenses", 200, {{"a.pdf", good}}, 0, "Up to 200 expenses per report."},
         {"four unreadable files, then a readable one", 0,
          {{"1.txt", bad}, {"2.txt", bad}, {"3.txt", bad}, {"4.txt", bad}, {"a.pdf", good}}, 1,
-         "1.txt: use PNG, JPG, WEBP or PDF. 2.txt: use PNG, JPG, WEBP or PDF. "
-         "3.txt: use PNG, JPG, WEBP or PDF."},
+         "1.txt: use PNG, JPG, WEBP, HEIC, AVIF or PDF. 2.txt: use PNG, JPG, WEBP, HEIC, AVIF or PDF. "
+         "3.txt: use PNG, JPG, WEBP, HEIC, AVIF or PDF."},
         {"three problems and then the limit", 198,
          {{"1.txt", bad}, {"a.pdf", good}, {"2.txt", bad}, {"3.txt", bad}, {"b.pdf", good},
           {"c.pdf", good}},
          2,
-         "1.txt: use PNG, JPG, WEBP or PDF. 2.txt: use PNG, JPG, WEBP or PDF. "
-         "3.txt: use PNG, JPG, WEBP or PDF."},
-        {"every file fails", 0, {{"1.txt", bad}}, 0, "1.txt: use PNG, JPG, WEBP or PDF."},
+         "1.txt: use PNG, JPG, WEBP, HEIC, AVIF or PDF. 2.txt: use PNG, JPG, WEBP, HEIC, AVIF or PDF. "
+         "3.txt: use PNG, JPG, WEBP, HEIC, AVIF or PDF."},
+        {"every file fails", 0, {{"1.txt", bad}}, 0, "1.txt: use PNG, JPG, WEBP, HEIC, AVIF or PDF."},
     };
     for (const auto& c : cases) {
         controller.report = makeEmpty();

@@ -146,8 +146,7 @@ TEST(PdfPageSourceTest, RefusesWithTheCallersLimits) {
         {"13,000,000 bytes", padded("%PDF-1.7\n", 13'000'000), "Choose a PDF smaller than 12 MB."},
         {"not a PDF", "GIF89a....", "This file is not a PDF."},
         {"damaged", damaged, "This PDF could not be opened. It may be damaged or need a password."},
-        {"encrypted", encryptedPdf(textPdf({"Total 1.00"})),
-         "This PDF could not be opened. It may be damaged or need a password."},
+        {"encrypted", encryptedPdf(textPdf({"Total 1.00"})), "This PDF is protected by a password."},
         {"no pages", pagelessPdf(), "No pages were found in this PDF."},
         {"51 pages", blankPdf(std::vector<PageSize>(51, PageSize{100, 100})),
          "This PDF has 51 pages. Up to 50 pages are supported."},
@@ -156,6 +155,28 @@ TEST(PdfPageSourceTest, RefusesWithTheCallersLimits) {
         EXPECT_EQ(failureOf(openPdf(c.bytes, 12'582'912, 50)), c.message) << c.what;
     EXPECT_EQ(failureOf(openPdf(padded("%PDF-1.7\n", 13'000'000), 67'108'864, 60)),
               "This PDF could not be opened. It may be damaged or need a password.");
+}
+
+// A password-protected PDF opens with its password, in every reader; a wrong one says so, as
+// often as it is given, and the right one still opens it afterwards.
+TEST(PdfReaderTest, APasswordOpensTheDocumentAndAWrongOneSaysSo) {
+    const QByteArray locked = encryptedPdf(textPdf({"Harbor Hotel", "Total 1.00"}));
+    EXPECT_EQ(QCoro::waitFor(readPdfTextLines(locked, "user-secret")),
+              (std::vector<std::string>{"Harbor Hotel", "Total 1.00"}));
+    EXPECT_EQ(QCoro::waitFor(renderPdfPagesForOcr(locked, "owner-secret")).size(), 1u);
+    auto source = QCoro::waitFor(openPdf(locked, 12'582'912, 50, "user-secret"));
+    EXPECT_EQ(source.pageCount(), 1);
+    EXPECT_EQ(QCoro::waitFor(source.renderPageRgba(0, 20, 20)).size(), 20 * 20 * 4);
+    QCoro::waitFor(source.close());
+
+    for (int attempt = 0; attempt < 100; ++attempt)
+        ASSERT_EQ(failureOf(readPdfTextLines(locked, "guess " + std::to_string(attempt))),
+                  "The password for this PDF is not right.") << attempt;
+    EXPECT_EQ(failureOf(openPdf(locked, 12'582'912, 50)), "This PDF is protected by a password.");
+    // A password given to a document that needs none changes nothing.
+    EXPECT_EQ(QCoro::waitFor(readPdfTextLines(textPdf({"Total 2.00"}), "user-secret")),
+              std::vector<std::string>{"Total 2.00"});
+    EXPECT_EQ(QCoro::waitFor(readPdfTextLines(locked, "user-secret")).size(), 2u);
 }
 
 // The receipt picture the worker makes is the page as drawn in RGBA, laid on white and encoded.

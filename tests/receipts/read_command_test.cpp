@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTransform>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -65,7 +66,7 @@ TEST(ReadCommand, ReadsABatchIntoTheGivenReportAndWritesThePictures) {
     ASSERT_EQ(run.exitCode, 1) << run.err;  // one file gave a problem
     const Json out = Json::parse(run.out);
     EXPECT_EQ(out["added"], 2);
-    EXPECT_EQ(out["problems"], "notes.jpg: use PNG, JPG, WEBP or PDF.");
+    EXPECT_EQ(out["problems"], "notes.jpg: use PNG, JPG, WEBP, HEIC, AVIF or PDF.");
     EXPECT_EQ(out["notice"], "2 receipts read. Check the amounts and dates.");
     const Json& items = out["report"]["items"];
     ASSERT_EQ(items.size(), 3u);
@@ -83,6 +84,68 @@ TEST(ReadCommand, ReadsABatchIntoTheGivenReportAndWritesThePictures) {
     for (const char* line : {"Reading invoice.pdf (1 of 3)\n", "Reading notes.jpg (2 of 3)\n",
                              "bakery.png: reading with OCR\n"})
         EXPECT_NE(run.err.find(line), std::string::npos) << line << run.err;
+}
+
+// A phone's photo in HEIC or AVIF is read like a JPEG, upright, with its picture written.
+TEST(ReadCommand, HeicAndAvifPhotosBecomeExpensesWithTheirPictures) {
+    QTemporaryDir dir;
+    const QImage receipt = test::drawReceipt({"CORNER BAKERY", "Date 2024-03-15", "TOTAL 6.25"});
+    QStringList files;
+    for (const char* extension : {"heic", "avif"}) {
+        const QByteArray photo = test::heifEncoded(test::encoded(receipt, "jpeg"), extension);
+        ASSERT_FALSE(photo.isEmpty()) << extension;
+        files << writeFile(dir, QStringLiteral("bakery.") + extension, photo);
+    }
+    // Stored on its side with the rotation that turns it upright, as a phone stores it.
+    files << writeFile(dir, "sideways.heic", test::heicWithOrientation(receipt.transformed(QTransform().rotate(270)), 6));
+    const test::ToolOutcome run = claimwrightRead(QStringList{"--pictures", dir.filePath("pictures")} << files);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const Json out = Json::parse(run.out);
+    ASSERT_EQ(out["report"]["items"].size(), 3u);
+    for (const Json& item : out["report"]["items"]) {
+        EXPECT_EQ(item["vendor"], "CORNER BAKERY");
+        EXPECT_EQ(item["amount"], "6.25");
+        EXPECT_EQ(item["date"], "2024-03-15");
+        QFile picture(dir.filePath("pictures/" + QString::fromStdString(item["id"].get<std::string>()) + ".jpg"));
+        ASSERT_TRUE(picture.open(QIODevice::ReadOnly));
+        const QImage pixels = QImage::fromData(picture.readAll());
+        EXPECT_EQ(pixels.width() > pixels.height(), receipt.width() > receipt.height()) << "the picture is upright";
+    }
+}
+
+// A password-protected PDF is read with the password from a file; a wrong password is the file's
+// problem, and the password is never shown.
+TEST(ReadCommand, PasswordFileOpensProtectedPdfs) {
+    QTemporaryDir dir;
+    const QString locked = writeFile(dir, "locked.pdf",
+                                     test::encryptedPdf(test::textPdf({"Lakeside Consulting", "Invoice date 2024-05-02", "Total EUR 80.00"})));
+    const QString right = writeFile(dir, "right.txt", "user-secret\n");
+    const QString wrong = writeFile(dir, "wrong.txt", "not-the-secret\r\n");
+
+    const test::ToolOutcome opened = claimwrightRead({"--password-file", right, locked});
+    ASSERT_EQ(opened.exitCode, 0) << opened.err;
+    const Json items = Json::parse(opened.out)["report"]["items"];
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]["vendor"], "Lakeside Consulting");
+    EXPECT_EQ(items[0]["amount"], "80.00");
+
+    const struct {
+        QStringList arguments;
+        std::string problem;
+    } refusals[] = {
+        {{"--password-file", wrong, locked}, "locked.pdf: The password for this PDF is not right."},
+        {{locked}, "locked.pdf: This PDF is protected by a password."},
+    };
+    for (const auto& refusal : refusals) {
+        const test::ToolOutcome run = claimwrightRead(refusal.arguments);
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_EQ(Json::parse(run.out)["problems"], refusal.problem);
+        EXPECT_EQ(run.out.find("not-the-secret"), std::string::npos);
+        EXPECT_EQ(run.err.find("not-the-secret"), std::string::npos);
+    }
+    const test::ToolOutcome empty = claimwrightRead({"--password-file", writeFile(dir, "empty.txt", "\n"), locked});
+    EXPECT_EQ(empty.exitCode, 2);
+    EXPECT_NE(empty.err.find("empty.txt: holds no password"), std::string::npos) << empty.err;
 }
 
 // Files read on several readers at once come out as if read one after another: the same lines,
@@ -185,7 +248,7 @@ TEST(ReadCommand, RefusesAPickAsTheDialogWould) {
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const std::string Usage =
         "usage: claimwright read [--report REPORT.json] [--pictures DIR] [--readers N] [--memory FILE | "
-        "--no-memory] FILE... | -\n";
+        "--no-memory] [--password-file FILE] FILE... | -\n";
     const struct {
         const char* what;
         QStringList arguments;

@@ -1,11 +1,15 @@
 #include "test_pictures.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QFont>
 #include <QImageWriter>
 #include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <libexif/exif-data.h>
+#include <libheif/heif.h>
 
 #include <cstdlib>
 #include <memory>
@@ -128,6 +132,51 @@ QByteArray withWebpOrientation(const QByteArray& webp, int width, int height, in
     QByteArray file("RIFF");
     appendLe32(file, quint32(chunks.size() + 4));
     return file + "WEBP" + chunks;
+}
+
+QByteArray heifEncoded(const QByteArray& jpeg, const char* extension) {
+    QTemporaryDir dir;
+    QFile source(dir.filePath("picture.jpg"));
+    if (!source.open(QIODevice::WriteOnly) || source.write(jpeg) != jpeg.size()) return {};
+    source.close();
+    const QString target = dir.filePath(QStringLiteral("picture.") + extension);
+    QProcess encoder;
+    encoder.start("heif-enc", {"-q", "90", source.fileName(), "-o", target});
+    if (!encoder.waitForFinished(60000) || encoder.exitCode() != 0) return {};
+    QFile result(target);
+    return result.open(QIODevice::ReadOnly) ? result.readAll() : QByteArray();
+}
+
+heif_error appendHeif(heif_context*, const void* data, size_t size, void* out) {
+    static_cast<QByteArray*>(out)->append(static_cast<const char*>(data), qsizetype(size));
+    return {heif_error_Ok, heif_suberror_Unspecified, ""};
+}
+
+QByteArray heicWithOrientation(const QImage& stored, int orientation) {
+    const QImage rgb = stored.convertToFormat(QImage::Format_RGB888);
+    std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), &heif_context_free);
+    heif_encoder* encoder = nullptr;
+    heif_image* image = nullptr;
+    heif_encoding_options* options = heif_encoding_options_alloc();
+    QByteArray out;
+    if (heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &encoder).code == heif_error_Ok &&
+        heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image).code ==
+            heif_error_Ok &&
+        heif_image_add_plane(image, heif_channel_interleaved, rgb.width(), rgb.height(), 8).code == heif_error_Ok) {
+        int stride = 0;
+        uint8_t* rows = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+        for (int y = 0; y < rgb.height(); ++y) std::memcpy(rows + y * stride, rgb.constScanLine(y), size_t(rgb.width()) * 3);
+        heif_encoder_set_lossy_quality(encoder, 90);
+        options->image_orientation = static_cast<heif_orientation>(orientation);
+        heif_writer writer{1, &appendHeif};
+        if (heif_context_encode_image(context.get(), image, encoder, options, nullptr).code != heif_error_Ok ||
+            heif_context_write(context.get(), &writer, &out).code != heif_error_Ok)
+            out.clear();
+    }
+    heif_encoding_options_free(options);
+    if (image) heif_image_release(image);
+    if (encoder) heif_encoder_release(encoder);
+    return out;
 }
 
 std::vector<NamedPicture> photosOnTheirSide() {

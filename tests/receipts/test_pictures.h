@@ -25,6 +25,13 @@ QByteArray withJpegOrientation(const QByteArray& jpeg, int orientation);
 // The simple WebP file rewritten in the extended layout with an EXIF chunk for the orientation.
 QByteArray withWebpOrientation(const QByteArray& webp, int width, int height, int orientation);
 
+// The JPEG encoded by libheif's own program, heif-enc, as "heic" or "avif". Empty when heif-enc
+// fails.
+QByteArray heifEncoded(const QByteArray& jpeg, const char* extension);
+// The pixels as HEIC with the rotation and mirror boxes of the EXIF orientation, as a phone
+// stores a photo taken on its side (heif-enc keeps only the EXIF tag, which HEIF readers ignore).
+QByteArray heicWithOrientation(const QImage& stored, int orientation);
+
 // A picture taken on its side: 60 × 40 upright with a black band over the top 12 rows, stored
 // turned a quarter to the left and tagged with orientation 6, as JPEG and as WebP.
 struct NamedPicture {

@@ -97,6 +97,13 @@ TEST_F(Claimwright, SummaryOfTheSample) {
               "\n");
 }
 
+TEST_F(Claimwright, VersionIsPrintedOnStandardOutput) {
+    const Outcome result = run({"--version"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "claimwright " CW_VERSION "\n");
+    EXPECT_EQ(result.err, "");
+}
+
 TEST_F(Claimwright, SummaryOfAReportThatFailsItsCheck) {
     Report report = makeSample();
     report.rates.clear();
@@ -128,12 +135,20 @@ TEST_F(Claimwright, CheckAndCsvExitCodes) {
     EXPECT_EQ(csv.exitCode, 0) << csv.err;
     EXPECT_EQ(readFile(dir / "out.csv"), CsvReportWriter{}.write(makeSample()));
     EXPECT_EQ(run({"csv", good.string()}).out, CsvReportWriter{}.write(makeSample()));
+    const std::pair<const char*, CsvDialect> locales[] = {{"de", DecimalCommaCsv}, {"pt", DecimalCommaCsv},
+                                                          {"en", PlainCsv}, {"ja", PlainCsv}};
+    for (const auto& [code, dialect] : locales)
+        EXPECT_EQ(run({"csv", "--locale", code, good.string()}).out, CsvReportWriter{dialect}.write(makeSample())) << code;
 
     const Outcome refused = run({"csv", bad.string(), "-o", (dir / "refused.csv").string()});
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_EQ(refused.out, "");
     EXPECT_NE(refused.err.find("Expense 2 (Careem) has no date."), std::string::npos);
     EXPECT_FALSE(fs::exists(dir / "refused.csv"));
+    const Outcome refusedWorkbook = run({"xlsx", bad.string(), "-o", (dir / "refused.xlsx").string()});
+    EXPECT_EQ(refusedWorkbook.exitCode, 1);
+    EXPECT_NE(refusedWorkbook.err.find("Expense 2 (Careem) has no date."), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir / "refused.xlsx"));
 
     // The whole message, with a NUL and an escape sequence written out, never acted on.
     incomplete.items[1].vendor = std::string("Ca\0re\x1b[31mem\xc2\x9b", 14);
@@ -413,7 +428,8 @@ TEST_F(Claimwright, WrongArgumentsAreUsageErrors) {
     const std::vector<std::string> cases[] = {
         {"summary"}, {"summary", "a", "b"}, {"csv"}, {"csv", "a", "-o"}, {"csv", "a", "b"},
         {"format-money", "abc", "USD"}, {"format-money", "1", "JPY"}, {"format-money", "inf", "USD"},
-        {"sample", "x"}, {"no-such-command"},
+        {"sample", "x"}, {"no-such-command"}, {"csv", "a", "--locale"}, {"csv", "a", "--locale", "xx"},
+        {"xlsx", "a"}, {"xlsx", "-o", "b"},
     };
     for (const auto& args : cases) {
         const Outcome result = run(args);

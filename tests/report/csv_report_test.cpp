@@ -45,6 +45,22 @@ TEST(CsvReport, RateCellsFollowTheStoredRate) {
     }
 }
 
+// For spreadsheets that read decimal commas: semicolons between cells, commas in every number, and
+// a text is quoted for a semicolon in it while its commas need no quotes.
+TEST(CsvReport, DecimalCommaDialectSeparatesWithSemicolons) {
+    Report report = makeEmpty();
+    Expense lunch = expense("2026-11-02", "EUR", "1234.5");
+    lunch.vendor = "Rossi; Figli";
+    lunch.note = "lunch, two people";
+    lunch.tax = "0.75";
+    report.items = {lunch, expense("2026-11-03", "USD", "7")};
+    setRate(report, "EUR", "1.0825");
+    EXPECT_EQ(CsvReportWriter{DecimalCommaCsv}.write(report),
+              std::string(Mark) + "date;vendor;category;currency;amount;tax;rate;amount_usd;note;receipt\n" +
+                  "2026-11-02;\"Rossi; Figli\";Other;EUR;1234,50;0,75;1,0825;1336,35;lunch, two people;\n"
+                  "2026-11-03;;Other;USD;7,00;0,00;1,0;7,00;;\n");
+}
+
 TEST(CsvReport, OrdersByDateTextWithEmptyFirst) {
     Report report = makeEmpty();
     report.reportCurrency = "EUR";

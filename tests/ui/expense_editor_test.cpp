@@ -97,10 +97,11 @@ TEST_F(CardTest, ReadReceiptsBecomeCardsThatWarnShowTheirPicturesAndGoWithTheirP
             progress.push_back(controller.progressText);
     });
     button("Add receipts")->click();
-    EXPECT_EQ(dialogs.openExtensions.at(0), (std::vector<std::string>{"png", "jpg", "jpeg", "webp", "pdf"}));
+    EXPECT_EQ(dialogs.openExtensions.at(0), (std::vector<std::string>{"png", "jpg", "jpeg", "webp", "heic", "heif", "avif", "pdf"}));
     // While they are read the buttons wait and the progress line follows each step.
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller.busy; }, 5000));
-    for (const char* label : {"Add receipts", "Type one in", "Save PDF report", "Save spreadsheet (CSV)"})
+    for (const char* label : {"Add receipts", "Type one in", "Save PDF report", "Save spreadsheet (CSV)",
+                              "Save spreadsheet (Excel)", "CSV for Excel in my language"})
         EXPECT_FALSE(button(label)->isEnabled()) << label;
     EXPECT_TRUE(QTest::qWaitFor([&] { return !controller.busy; }, 60000));
     settle();

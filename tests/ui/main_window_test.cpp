@@ -6,6 +6,7 @@
 #include "notice_area.h"
 #include "numbering.h"
 #include "pdf_preview_view.h"
+#include "pdf_reader.h"
 #include "expense_card_list.h"
 #include "expense_editor.h"
 #include "language_menu.h"
@@ -29,6 +30,7 @@
 #include <QComboBox>
 #include <QTimer>
 #include <QFile>
+#include <QPrinter>
 #include <QGraphicsItem>
 #include <QImage>
 #include <QWheelEvent>
@@ -189,6 +191,45 @@ TEST_F(MainWindowTest, KeysRunTheCommands) {
     EXPECT_EQ(window.savedReportsSheet(), nullptr);
     QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier);
     EXPECT_EQ(controller.report.reportNumber, "EXP-0009");
+}
+
+// Ctrl+P asks for the printer; printing to a PDF file gives the report's pages, as many as the
+// report's PDF has. Cancelling the dialog prints nothing.
+TEST_F(MainWindowTest, CtrlPPrintsTheReportAsItsPdfShowsIt) {
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    controller.loadSample();
+    QTemporaryDir dir;
+    const QString printed = dir.filePath("printed.pdf");
+    int asked = 0;
+    bool accept = false;
+    window.editor().choosePrinter = [&](QPrinter& printer) {
+        ++asked;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printed);
+        return accept;
+    };
+    QTest::keyClick(&window, Qt::Key_P, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked == 1 && !controller.busy; }, 30000));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(QFile::exists(printed));
+
+    accept = true;
+    QTest::keyClick(&window, Qt::Key_P, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notice() == "Report sent to the printer."; }, 60000));
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(controller.errorText.has_value());
+    QFile file(printed);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray reportPdf = QCoro::waitFor(controller.buildReportPdf());
+    auto opening = openPdf(file.readAll(), 1 << 26, 100);
+    PdfPageSource printedPages = QCoro::waitFor(std::move(opening));
+    auto openingReport = openPdf(reportPdf, 1 << 26, 100);
+    PdfPageSource reportPages = QCoro::waitFor(std::move(openingReport));
+    EXPECT_GT(reportPages.pageCount(), 0);
+    EXPECT_EQ(printedPages.pageCount(), reportPages.pageCount());
+    QCoro::waitFor(printedPages.close());
+    QCoro::waitFor(reportPages.close());
 }
 
 TEST_F(MainWindowTest, SavedReportsOpenDuplicateAndDelete) {
@@ -485,7 +526,8 @@ TEST_F(MainWindowTest, TabVisitsTheFormInReadingOrder) {
                  << "Note (optional)";
     }
     expected << "1 AED = ? USD" << "1 PKR = ? USD" << "Advance already received (USD)" << "Notes"
-             << "Save PDF report" << "Save spreadsheet (CSV)";
+             << "Save PDF report" << "Save spreadsheet (CSV)" << "Save spreadsheet (Excel)"
+             << "CSV for Excel in my language";
 
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));

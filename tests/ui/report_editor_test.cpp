@@ -312,6 +312,23 @@ TEST_F(EditorTest, ExportsGoThroughTheSaveDialogOnlyForACompleteReport) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs.saveQuestions.size() == 3; }, 5000));
     settle();
     EXPECT_EQ(notices.size(), 2u);
+
+    // The workbook and the CSV in the interface language's form, from their buttons.
+    const QString xlsxPath = files.filePath("report.xlsx");
+    const QString localPath = files.filePath("local.csv");
+    dialogs.saveTargets = {xlsxPath.toStdString(), localPath.toStdString()};
+    button("Save spreadsheet (Excel)")->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notices.size() == 3; }, 5000));
+    EXPECT_EQ(notices.back(), "Spreadsheet saved.");
+    EXPECT_EQ(dialogs.saveQuestions[3].defaultExtension, "xlsx");
+    QFile xlsx(xlsxPath);
+    ASSERT_TRUE(xlsx.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(xlsx.readAll().startsWith("PK\x03\x04"));
+    button("CSV for Excel in my language")->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notices.size() == 4; }, 5000));
+    QFile local(localPath);
+    ASSERT_TRUE(local.open(QIODevice::ReadOnly));
+    EXPECT_EQ(local.readAll().toStdString(), CsvReportWriter{}.write(controller.report));
 }
 
 TEST_F(EditorTest, PeriodDatesArePickedFromACalendarThatOpensOnTheStoredDayOrToday) {
