@@ -32,8 +32,6 @@ public:
     static constexpr int EditorMinWidth = 540;
     static constexpr int EditorMaxWidth = 720;
     static constexpr double EditorShare = 0.4;
-    // After this pause from the window's making, the receipt readers are started ahead.
-    static constexpr int ReaderWarmUpDelayMs = 1000;
 
     // The registry gives the top bar the host's services: the Language menu remembers the
     // language in the secure store, the update dialog opens the installer with the URL opener,
