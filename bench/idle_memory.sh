@@ -4,7 +4,8 @@
 # window and the workers it started), WAIT seconds after the window went idle, for
 #   - an empty report, the window opened and left alone;
 #   - a report of 200 expenses: a stored draft of 195 and a batch of 5 receipts opened with the
-#     window, measured WAIT seconds after the batch was read;
+#     window, measured as soon as the batch was read (its readers kept warm) and WAIT seconds
+#     later;
 # against the minimal Qt Widgets window (bench/minimal_window --stay) in the same run.
 # Figures only: nothing here passes or fails.
 #   bench/idle_memory.sh BUNDLE MINIMAL_WINDOW RECEIPT_FOLDER [WAIT]
@@ -35,7 +36,7 @@ tree() {
   for child in $(ps -o pid= --ppid "$pid"); do tree "$child"; done
 }
 
-# "RSS PSS PROCESSES" in MiB, summed over the tree.
+# Resident and proportional memory in MiB, summed over the tree, and its count of processes.
 measure() {
   local rss=0 pss=0 count=0
   for pid in $(tree "$1"); do
@@ -44,7 +45,8 @@ measure() {
     p=$(awk '/^Pss:/ {print $2}' "/proc/$pid/smaps_rollup" 2>/dev/null) || continue
     rss=$((rss + r)) pss=$((pss + p)) count=$((count + 1))
   done
-  awk -v r="$rss" -v p="$pss" -v c="$count" 'BEGIN {printf "%.0f %.0f %d\n", r / 1024, p / 1024, c}'
+  awk -v r="$rss" -v p="$pss" -v c="$count" \
+    'BEGIN {printf "%.0f MiB resident, %.0f MiB proportional, %d processes\n", r / 1024, p / 1024, c}'
 }
 
 # The items of the stored draft, once there is one.
@@ -84,9 +86,12 @@ window() {
   started+=("$pid")
   if [[ $expected -gt 0 ]]; then
     for ((i = 0; i < 600 && $(draftItems "$data/claimwright/draft.json") < expected; i++)); do sleep 1; done
+    # With the readers of the batch still kept warm for the next one.
+    printf '%-34s %s\n' "$what, at once:" "$(measure "$pid")"
   fi
   sleep "$wait"
-  printf '%-34s %s\n' "$what:" "$(measure "$pid" | awk '{printf "%s MiB resident, %s MiB proportional, %s processes", $1, $2, $3}')"
+  printf '%-34s %s, %s expenses\n' "$what:" "$(measure "$pid")" \
+    "$(draftItems "$data/claimwright/draft.json")"
   kill "$pid"
   wait "$pid" 2>/dev/null || true
 }
@@ -95,7 +100,7 @@ window() {
 peer=$!
 started+=("$peer")
 sleep 5
-printf '%-34s %s\n' "minimal window:" "$(measure "$peer" | awk '{printf "%s MiB resident, %s MiB proportional, %s processes", $1, $2, $3}')"
+printf '%-34s %s\n' "minimal window:" "$(measure "$peer")"
 kill "$peer"
 
 window "empty report" 0

@@ -114,6 +114,9 @@ bool PdfWorker::stop() {
     while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
     forget();
+    // The status the system's loader ends a program with when it cannot load its libraries.
+    constexpr int NotLoaded = 127;
+    programDamaged_ = WIFEXITED(status) && WEXITSTATUS(status) == NotLoaded;
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU;
 }
 

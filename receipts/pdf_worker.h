@@ -66,7 +66,8 @@ public:
     // system stopped the worker over its processor time.
     bool timedOut() const { return timedOut_; }
 
-    // Whether the last start failed because the worker program is missing or cannot be run.
+    // Whether the worker program is missing or cannot be run: the last start failed, or the
+    // last worker ended as one whose libraries could not be loaded.
     bool programDamaged() const { return programDamaged_; }
 
     // Starts the worker now, unless it runs, at WorkerStartedAheadNice.

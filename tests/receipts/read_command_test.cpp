@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 
@@ -169,6 +170,12 @@ TEST(ReadCommand, ADamagedWorkerProgramIsNamedAsSuch) {
              std::filesystem::permissions(copy, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
          }},
         {"a folder", [](const std::filesystem::path& copy) { std::filesystem::create_directory(copy); }},
+        {"without its libraries",
+         [](const std::filesystem::path& copy) {
+             // Ends as the system's loader ends a program whose libraries are gone.
+             std::ofstream(copy) << "#!/bin/sh\nexit 127\n";
+             std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
+         }},
     };
     const std::string damaged = std::string(": ") + WorkerProgramDamaged;
     for (const auto& c : cases) {

@@ -93,10 +93,9 @@ TEST(WorkerLifecycle, WorkersEndWithAParentKilledOutright) {
     prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
-// Sets how long the shared pool keeps its readers warm, for one test.
-struct KeepWarmFor {
-    explicit KeepWarmFor(std::chrono::milliseconds keepWarm) { ReaderPool::shared().setKeepWarm(keepWarm); }
-    ~KeepWarmFor() { ReaderPool::shared().setKeepWarm(ReaderKeepWarm); }
+// Gives the shared pool back its time to keep readers warm once a test that changed it ends.
+struct KeepWarmRestored {
+    ~KeepWarmRestored() { ReaderPool::shared().setKeepWarm(ReaderKeepWarm); }
 };
 
 QFuture<ReaderReply> askForPicture(const QByteArray& bytes) {
@@ -108,7 +107,7 @@ QFuture<ReaderReply> askForPicture(const QByteArray& bytes) {
 // Readers start a worker when there is something to read, one per request waiting up to the
 // cores, and end it once it has had nothing to do for the time it is kept warm.
 TEST(WorkerLifecycle, ReadersStartWithWorkAndEndOnceKeptWarm) {
-    const KeepWarmFor briefly(std::chrono::milliseconds(1));
+    const KeepWarmRestored restored;
     test::killWorkers(test::liveWorkers());
     const QByteArray picture = test::encoded(test::drawReceipt({"CORNER BAKERY", "TOTAL 6.25"}), "png");
 
@@ -119,6 +118,8 @@ TEST(WorkerLifecycle, ReadersStartWithWorkAndEndOnceKeptWarm) {
     const std::set<pid_t> started = test::liveWorkers();
     EXPECT_GE(started.size(), 1u);
     EXPECT_LE(started.size(), 2u);
+    // Kept warm until then, they end once the time is over for readers that wait as well.
+    ReaderPool::shared().setKeepWarm(std::chrono::milliseconds(0));
     for (const pid_t worker : started) EXPECT_TRUE(endsWithinBound(worker)) << "worker " << worker << " kept";
 
     // Ended, they are started again for the next request.
