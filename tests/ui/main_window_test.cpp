@@ -305,11 +305,13 @@ TEST(MainWindowWorkers, ThePreviewsWorkerIsStartedAheadAtLowPriority) {
     ReportController controller{reportSettings(), storeRoot.path().toStdString()};
     test::ScriptedDialogs dialogs;
     PluginRegistry plugins;
+    // The preview is ready before the window is made, so that the window draws it at once.
+    controller.loadSample();
+    QCoro::waitFor(controller.refreshPreview());
     {
         MainWindow window{controller, plugins, dialogs};
         window.resize(1280, 720);
         window.show();
-        controller.loadSample();
         const PdfPreviewView& view = window.previewPane()->view();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !view.pages().pages().empty(); }, 10000));
         const std::set<pid_t> workers = test::liveWorkers();
