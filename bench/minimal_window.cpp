@@ -1,6 +1,7 @@
 // The peer of larkhaven's start: the smallest Qt Widgets program that shows a window of the same
 // size. Like larkhaven under LARKHAVEN_EXIT_AFTER_FIRST_FRAME, it prints the moment its first
-// frame has been drawn and handed to the display, on the monotonic clock, and quits.
+// frame has been drawn and handed to the display, on the monotonic clock, and quits; with
+// --stay it stays open, the peer of an idle window's memory.
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
@@ -40,7 +41,7 @@ int main(int argc, char** argv) {
     window.move(10, 10);
     window.resize(1280, 720);
     FirstFrame firstFrame;
-    window.installEventFilter(&firstFrame);
+    if (!application.arguments().contains(QStringLiteral("--stay"))) window.installEventFilter(&firstFrame);
     window.show();
     return application.exec();
 }

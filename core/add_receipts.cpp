@@ -57,9 +57,13 @@ QCoro::Task<AddedReceipts> addReceipts(AppController<Report>& controller, std::v
     }
     std::vector<std::string> names;
     for (const ReceiptFile& file : files) names.push_back(file.name);
-    const StopFlag stop = std::make_shared<std::atomic<bool>>(false);
+    // A batch handed over while another is read shares its flag, so that one Stop ends all the
+    // reading queued; the last batch to end clears it.
+    if (!controller.receiptsStop || controller.receiptsStop->load())
+        controller.receiptsStop = std::make_shared<std::atomic<bool>>(false);
+    const StopFlag stop = controller.receiptsStop;
+    ++controller.receiptBatches;
     controller.busy = true;
-    controller.receiptsStop = stop;
     controller.errorText.reset();
     controller.notify();
 
@@ -95,9 +99,11 @@ QCoro::Task<AddedReceipts> addReceipts(AppController<Report>& controller, std::v
     }
     if (!alive) co_return AddedReceipts{added, notRead};
 
-    controller.busy = false;
-    controller.receiptsStop.reset();
-    controller.progressText.clear();
+    if (--controller.receiptBatches == 0) {
+        controller.busy = false;
+        controller.receiptsStop.reset();
+        controller.progressText.clear();
+    }
     if (added > 0) controller.markChanged();
     if (!problems.empty()) controller.errorText = problemBanner(problems);
     controller.notify();

@@ -56,12 +56,12 @@ struct AddedReceipts {
 // controller holds when its file has been read, and the expense limit is checked against that
 // report. Per-file problems end up, the first three of them, in errorText, their messages in the
 // interface's language where it has them. While the batch runs, the controller's receiptsStop is
-// set. Any other failure ends the batch early: the state is cleaned up as at a normal end, and
+// set; a batch started while another runs shares it. Any other failure ends the batch early: the state is cleaned up as at a normal end, and
 // the failure is raised again.
 QCoro::Task<AddedReceipts> addReceipts(AppController<Report>& controller, std::vector<ReceiptFile> files);
 
-// Stops the batch being read, if one is: the lines read stay, the files from the one being read
-// on are not read.
+// Stops every batch being read: the lines read stay, the files from the one being read on are
+// not read.
 void stopAddingReceipts(AppController<Report>& controller);
 
 // The notice of a batch that a stop ended with `notRead` files unread (notRead > 0).

@@ -73,10 +73,11 @@ public:
     VendorLearning vendors{store};
     // Where the editor is scrolled to, kept current by the editor; an undo puts it back.
     int editorScroll = 0;
-    // Set while a batch of receipts is read; stopAddingReceipts sets the flag it holds.
+    // Set while batches of receipts are read; stopAddingReceipts sets the flag they share.
     std::shared_ptr<std::atomic<bool>> receiptsStop;
     // The clock an undo offer's time runs on.
     std::function<std::chrono::steady_clock::time_point()> clock = [] { return std::chrono::steady_clock::now(); };
+    int receiptBatches = 0;  // the batches being read
 
     // Debounce intervals of the draft write and the preview rendering after the last edit.
     static constexpr int DraftDelayMs = 350;

@@ -14,6 +14,7 @@ QCoro::Task<std::string> prepareLogo(QByteArray bytes) {
     QFuture<ReaderReply> asked = ReaderPool::shared().ask(std::move(request), readerTimeLimit(PictureDecodeTime));
     const ReaderReply reply = co_await asked;
     if (reply.timedOut) throw LogoError(LogoTookTooLongMessage);
+    if (reply.programDamaged) throw LogoError(WorkerProgramDamaged);
     if (!reply.message || reply.message->empty() ||
         std::uint8_t(reply.message->front()) != std::uint8_t(PdfReplyOutcome::done))
         throw LogoError(LogoKindMessage);

@@ -342,6 +342,14 @@ QCoro::Task<std::size_t> readReceiptBatch(std::vector<ReceiptFile> files, std::s
                             std::to_string(count) + ")");
             file.show();
             startMore();
+            // Stopped, or the report filled, while the file was being shown: it was never started.
+            if (!tasks[head]) {
+                if (stop->load())
+                    left = count - head;
+                else
+                    target.addProblem(ExpenseLimitReached);
+                break;
+            }
             co_await std::move(*tasks[head]);
             tasks[head].reset();
             // Once stopped, nothing more is added, even a file whose reading had just ended.
@@ -368,11 +376,6 @@ QCoro::Task<std::size_t> readReceiptBatch(std::vector<ReceiptFile> files, std::s
         if (tasks[i]) co_await std::move(*tasks[i]);
     if (failure) std::rethrow_exception(failure);
     co_return left;
-}
-
-void warmUpReaders() {
-    ReaderPool::shared().warmUp();
-    warmUpPdfEngine();
 }
 
 std::string problemBanner(const std::vector<std::string>& problems) {

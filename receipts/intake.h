@@ -137,10 +137,6 @@ struct ReceiptBatchTarget {
 QCoro::Task<std::size_t> readReceiptBatch(std::vector<ReceiptFile> files, std::string reportCurrency,
                                    ReceiptBatchTarget target);
 
-// Starts the reader workers and the PDF engine's worker now, each with its engine loaded, so
-// that a batch read later finds them running.
-void warmUpReaders();
-
 // The first ReceiptsShownInBanner problems joined with single spaces.
 std::string problemBanner(const std::vector<std::string>& problems);
 

@@ -28,6 +28,7 @@ PdfMessageWriter ocrRequest(const OcrJob& job) {
 OcrPageText pageOf(const ReaderReply& reply) {
     if (reply.stopped) throw ReadingStopped();
     if (reply.timedOut) throw OcrError(ReceiptTookTooLong);
+    if (reply.programDamaged) throw OcrError(WorkerProgramDamaged);
     if (!reply.message || reply.message->empty()) throw OcrError(ImageUnreadable);
     PdfMessageReader fields(std::string_view(*reply.message).substr(1));
     if (std::uint8_t(reply.message->front()) != std::uint8_t(PdfReplyOutcome::done)) {

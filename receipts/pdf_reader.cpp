@@ -118,10 +118,11 @@ Deadline fileDeadline() { return PdfWorker::Clock::now() + PdfFileWallTime; }
 
 // A "done" reply; none when the engine refused. Its fields follow the outcome's byte. A worker
 // that gives no reply (it broke a limit, died or ran out of time) fails the step with the given
-// message.
+// message, one that cannot be started with its own.
 std::optional<std::string> ask(const PdfMessageWriter& request, Deadline deadline,
                                const char* stepFailure) {
     std::optional<std::string> reply = engineWorker->exchange(request, deadline);
+    if (!reply && engineWorker->programDamaged()) throw PdfReadError(WorkerProgramDamaged);
     if (!reply || reply->empty()) throw PdfReadError(stepFailure);
     if (std::uint8_t(reply->front()) != std::uint8_t(PdfReplyOutcome::done)) return std::nullopt;
     return reply;

@@ -65,8 +65,10 @@ PdfWorker::~PdfWorker() { stop(); }
 bool PdfWorker::start(int nice) {
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return false;
-    const std::string path = program_.string();
-    char* const argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    std::string path = program_.string();
+    std::string parent = std::to_string(getpid());
+    std::string niceness = std::to_string(nice);
+    char* const argv[] = {path.data(), parent.data(), niceness.data(), nullptr};
     std::vector<std::string> environment = workerEnvironment();
     std::vector<char*> envp;
     for (std::string& variable : environment) envp.push_back(variable.data());
@@ -84,6 +86,8 @@ bool PdfWorker::start(int nice) {
     const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(ends[1]);
+    programDamaged_ = spawned == ENOENT || spawned == EACCES || spawned == ENOEXEC || spawned == ENOTDIR ||
+                      spawned == ELIBBAD || spawned == EISDIR;
     if (spawned != 0) {
         close(ends[0]);
         return false;
@@ -99,11 +103,6 @@ bool PdfWorker::start(int nice) {
         stop();
         return false;
     }
-    // Lowers the priority only: a worker of an application already nicer keeps its niceness, even
-    // where the system would let the application raise it.
-    errno = 0;
-    const int inherited = getpriority(PRIO_PROCESS, id_t(pid));
-    if (errno == 0 && inherited < nice) setpriority(PRIO_PROCESS, id_t(pid), nice);
     fcntl(socket_, F_SETFL, fcntl(socket_, F_GETFL) | O_NONBLOCK);
     return true;
 }
@@ -115,6 +114,9 @@ bool PdfWorker::stop() {
     while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
     forget();
+    // The status the system's loader ends a program with when it cannot load its libraries.
+    constexpr int NotLoaded = 127;
+    programDamaged_ = WIFEXITED(status) && WEXITSTATUS(status) == NotLoaded;
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU;
 }
 

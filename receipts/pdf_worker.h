@@ -13,8 +13,13 @@
 #include <string>
 
 #include "pdf_worker_protocol.h"
+#include "text_key.h"
 
 namespace cw {
+
+// A worker program that cannot be run is no fault of the person's files.
+inline constexpr const char* WorkerProgramDamaged =
+    textKey("A part of Claimwright that reads files is missing or damaged. Reinstall Claimwright.");
 
 // How long one PDF may keep the engine busy, from opening to its last page. A 5-page scan at
 // 220 dpi takes well under a second.
@@ -26,6 +31,9 @@ inline constexpr std::uint64_t PdfWorkerAddressSpaceBytes = 1'610'612'736;  // 1
 // it; OCR and picture requests get ReaderCpuSeconds.
 inline constexpr int PdfWorkerCpuSeconds = 5;
 inline constexpr int ReaderCpuSeconds = 60;
+// The clock time one request may take before the worker ends itself: twice the longest limit the
+// application sets, so that only a worker whose application can no longer end it meets it.
+inline constexpr int WorkerRequestWallSeconds = 120;
 // The niceness of a worker started ahead of need, so that its start takes no processor time
 // from the window while it opens. It keeps it: an unprivileged process cannot raise it again.
 inline constexpr int WorkerStartedAheadNice = 10;
@@ -58,8 +66,17 @@ public:
     // system stopped the worker over its processor time.
     bool timedOut() const { return timedOut_; }
 
+    // Whether the worker program is missing or cannot be run: the last start failed, or the
+    // last worker ended as one whose libraries could not be loaded.
+    bool programDamaged() const { return programDamaged_; }
+
     // Starts the worker now, unless it runs, at WorkerStartedAheadNice.
     bool startAhead();
+
+    // Whether a worker process is held (it may have died since).
+    bool running() const { return pid_ >= 0; }
+    // Ends the worker, if one runs: it gives its memory back; the next request starts a new one.
+    void end() { stop(); }
 
 private:
     bool start(int nice = 0);
@@ -76,6 +93,7 @@ private:
     std::filesystem::path program_;
     int interrupt_ = -1;
     bool timedOut_ = false;
+    bool programDamaged_ = false;
     pid_t pid_ = -1;
     int socket_ = -1;
     PdfFrameReader reader_;

@@ -88,26 +88,44 @@ struct ReaderPool::State {
     int readers = std::max(1, int(std::thread::hardware_concurrency()));
     int idle = 0;
     bool closing = false;
+    std::chrono::milliseconds keepWarm = ReaderKeepWarm;
 
-    void serve(Lane& lane, bool warm);
-    void addLane(bool warm);
+    void serve(Lane& lane);
+    void addLane();
+    // Waits for a request or the pool's end; a worker left without a request for keepWarm is
+    // ended meanwhile. Called and returns with the lock held.
+    void awaitWork(Lane& lane, std::unique_lock<std::mutex>& lock);
 };
 
-void ReaderPool::State::addLane(bool warm) {
+void ReaderPool::State::addLane() {
     auto lane = std::make_unique<Lane>();
     Lane* serving = lane.get();
     lanes.push_back(std::move(lane));
-    serving->thread = std::thread([this, serving, warm] { serve(*serving, warm); });
+    // The lane's thread lives as long as the pool: the system ends a worker with the thread that
+    // started it.
+    serving->thread = std::thread([this, serving] { serve(*serving); });
 }
 
-void ReaderPool::State::serve(Lane& lane, bool warm) {
+void ReaderPool::State::awaitWork(Lane& lane, std::unique_lock<std::mutex>& lock) {
+    auto lastRequest = PdfWorker::Clock::now();
+    while (!closing && jobs.empty()) {
+        if (!lane.worker.running()) {
+            wanted.wait(lock);
+        } else if (wanted.wait_until(lock, lastRequest + keepWarm) == std::cv_status::timeout && !closing &&
+                   jobs.empty()) {
+            lock.unlock();
+            lane.worker.end();
+            lock.lock();
+        }
+    }
+}
+
+void ReaderPool::State::serve(Lane& lane) {
     using Clock = PdfWorker::Clock;
-    if (warm)
-        lane.worker.exchange(PdfMessageWriter(PdfRequestKind::startOcr), Clock::now() + PictureReadTime);
     std::unique_lock lock(mutex);
     for (;;) {
         ++idle;
-        wanted.wait(lock, [this] { return closing || !jobs.empty(); });
+        awaitWork(lane, lock);
         --idle;
         if (closing) return;
         Job job = std::move(jobs.front());
@@ -126,6 +144,7 @@ void ReaderPool::State::serve(Lane& lane, bool warm) {
         reply.spent = Clock::now() - start;
         reply.stopped = !reply.message && isStopped(job.stop);
         reply.timedOut = !reply.message && !reply.stopped && lane.worker.timedOut();
+        reply.programDamaged = !reply.message && lane.worker.programDamaged();
         finish(job, std::move(reply));
 
         lock.lock();
@@ -162,9 +181,12 @@ void ReaderPool::setReaders(int count) {
     state_->readers = std::max(1, count);
 }
 
-void ReaderPool::warmUp() {
-    const std::lock_guard lock(state_->mutex);
-    while (int(state_->lanes.size()) < state_->readers) state_->addLane(true);
+void ReaderPool::setKeepWarm(std::chrono::milliseconds keepWarm) {
+    {
+        const std::lock_guard lock(state_->mutex);
+        state_->keepWarm = keepWarm;
+    }
+    state_->wanted.notify_all();
 }
 
 QFuture<ReaderReply> ReaderPool::ask(PdfMessageWriter request, std::chrono::milliseconds limit, StopFlag stop) {
@@ -175,7 +197,7 @@ QFuture<ReaderReply> ReaderPool::ask(PdfMessageWriter request, std::chrono::mill
         const std::lock_guard lock(state_->mutex);
         state_->jobs.push_back(Job{std::move(request), limit, std::move(stop), promise});
         if (int(state_->jobs.size()) > state_->idle && int(state_->lanes.size()) < state_->readers)
-            state_->addLane(false);
+            state_->addLane();
     }
     state_->wanted.notify_one();
     return future;

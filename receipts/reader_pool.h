@@ -1,7 +1,8 @@
 // The reader workers of the application: one worker process per reader, each served by a thread
 // of its own that sends it one request at a time and waits for the reply within the request's
 // time limit. Requests are taken in the order they come, by the first reader free. A batch reads
-// its files on several readers at once; the window starts the readers ahead and keeps them.
+// its files on several readers at once. Readers start their worker when there is something to
+// read, keep it warm for the next batch a short while, and then end it.
 #pragma once
 
 #include <QFuture>
@@ -34,6 +35,9 @@ inline constexpr std::int64_t ReaderBaseBytes = 150'000'000;
 inline constexpr std::int64_t ReaderBytesPerPixel = 12;
 // The batch never counts on more than this share of the memory the system has free.
 inline constexpr int ReaderMemoryShareDivisor = 2;
+// How long a reader keeps its worker after its last request: a batch that follows within it
+// starts at once; past it the worker ends and an idle window gives its memory back.
+inline constexpr std::chrono::milliseconds ReaderKeepWarm{45'000};
 
 // The limit a file gets: `normal`, or the one CW_READER_TIME_LIMIT_MS sets for the tests, which
 // must see a limit hit without waiting for it.
@@ -53,6 +57,7 @@ struct ReaderReply {
     std::optional<std::string> message;  // none: timed out, stopped, or the worker broke down
     bool timedOut = false;
     bool stopped = false;
+    bool programDamaged = false;  // the worker program could not be run
     std::chrono::steady_clock::duration spent{};  // in the worker, from sending to the reply
 };
 
@@ -67,8 +72,9 @@ public:
     int readers() const;
     void setReaders(int count);
 
-    // Starts every reader's worker with its OCR engine now, on the readers' threads.
-    void warmUp();
+    // How long readers keep their worker after their last request (ReaderKeepWarm); it applies to
+    // the readers waiting now as well.
+    void setKeepWarm(std::chrono::milliseconds keepWarm);
 
     // Sends the request to the first free reader; the reply comes within the limit, counted from
     // when the reader sends it.

@@ -6,6 +6,7 @@
 #include "intake.h"
 #include "language_menu.h"
 #include "notice_area.h"
+#include "pdf_reader.h"
 #include "expense_card_list.h"
 #include "preview_pane.h"
 #include "receipt_pane.h"
@@ -171,9 +172,11 @@ MainWindow::MainWindow(ReportController& controller, const PluginRegistry& plugi
         if (!focusWidget()) editor_->focusFirstEmptyField();
     });
 
-    // The readers start once the window is up, so that the first receipts read need not wait for
-    // them, and the window's own start does not either.
-    QTimer::singleShot(ReaderWarmUpDelayMs, this, [] { warmUpReaders(); });
+    // The PDF engine's worker, which the preview needs, is started ahead at low priority on the
+    // engine's own thread: the window does not wait for it, and it is running at its lower
+    // priority before the preview's first drawing asks for it. The receipt readers start with
+    // the first batch.
+    warmUpPdfEngine();
 }
 
 MainWindow::~MainWindow() { controller_.removeListener(listener_); }

@@ -37,8 +37,6 @@ public:
     static constexpr double EditorShare = 0.4;
     // In a narrow window a receipt shown opens above the form, in this share of the height.
     static constexpr double ReceiptAboveShare = 0.4;
-    // After this pause from the window's making, the receipt readers are started ahead.
-    static constexpr int ReaderWarmUpDelayMs = 1000;
 
     // The registry gives the top bar the host's services: the Language menu remembers the
     // language in the secure store, the update dialog opens the installer with the URL opener,

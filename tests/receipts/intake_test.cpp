@@ -10,13 +10,13 @@
 #include "report_settings.h"
 #include "test_pdfs.h"
 #include "test_pictures.h"
+#include "worker_processes.h"
 
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -39,6 +39,8 @@ namespace {
 
 using test::drawReceipt;
 using test::encoded;
+using test::killWorkers;
+using test::liveWorkers;
 
 struct AssetRoot : testing::Environment {
     void SetUp() override { setAssetRoot(CW_TEST_ASSET_DIR); }
@@ -589,39 +591,48 @@ TEST_F(IntakeTest, StopKeepsTheLinesReadAndCountsTheFilesLeft) {
     EXPECT_EQ(receiptsNotReadNotice(1), "Reading stopped. 1 receipt was not read.");
 }
 
+// A batch read to its end, counted once it has.
+QCoro::Task<AddedReceipts> countedBatch(AppController<Report>& controller, std::vector<ReceiptFile> files, int& ended) {
+    auto adding = addReceipts(controller, std::move(files));
+    const AddedReceipts outcome = co_await std::move(adding);
+    ++ended;
+    co_return outcome;
+}
+
+// Files handed over while a batch is read queue behind it: one Stop ends both batches, and the
+// controller stays busy until the last of them has ended.
+TEST_F(IntakeTest, OneStopEndsEveryBatchQueued) {
+    const std::vector<ReceiptFile> first = {{"dense.jpg", encoded(test::denseWords(), "jpeg", 50)},
+                                            {"bakery.png", bakeryPng()}};
+    const std::vector<ReceiptFile> handedOver = {{"lakeside.pdf", invoicePdf("Lakeside Consulting", "10.00")},
+                                                 {"harbour.pdf", invoicePdf("Harbour Print", "88.40")}};
+    std::optional<QCoro::Task<AddedReceipts>> second;
+    bool handed = false;
+    int ended = 0;
+    bool idleBeforeTheLastEnded = false;
+    const int handing = controller.addListener([&] {
+        if (handed) idleBeforeTheLastEnded = idleBeforeTheLastEnded || (!controller.busy && ended == 0);
+        if (handed || controller.progressText != "Reading dense.jpg (1 of 2)") return;
+        handed = true;  // the batch handed over tells the listeners as it starts
+        second.emplace(countedBatch(controller, handedOver, ended));
+        stopAddingReceipts(controller);
+    });
+
+    const AddedReceipts firstOutcome = QCoro::waitFor(countedBatch(controller, first, ended));
+    ASSERT_TRUE(second);
+    const AddedReceipts secondOutcome = QCoro::waitFor(std::move(*second));
+
+    controller.removeListener(handing);
+    EXPECT_EQ(firstOutcome.added + secondOutcome.added, 0);
+    EXPECT_EQ(firstOutcome.notRead, 2u);
+    EXPECT_EQ(secondOutcome.notRead, 2u);
+    EXPECT_TRUE(controller.report.items.empty());
+    EXPECT_FALSE(idleBeforeTheLastEnded);
+    EXPECT_FALSE(controller.busy);
+    EXPECT_EQ(controller.receiptsStop, nullptr);
+}
+
 // ---- Reader workers kept between batches -----------------------------------------------------
-
-// The reader worker processes of this program that are alive (not yet dead and unreaped).
-std::set<pid_t> liveWorkers() {
-    std::set<pid_t> found;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line)) continue;
-        // "pid (name) state parent ..."
-        const auto nameStart = line.find('(');
-        const auto nameEnd = line.rfind(')');
-        if (nameStart == std::string::npos || nameEnd == std::string::npos) continue;
-        std::istringstream rest(line.substr(nameEnd + 1));
-        char state = 0;
-        pid_t parent = 0;
-        rest >> state >> parent;
-        if (line.substr(nameStart + 1, nameEnd - nameStart - 1) == "pdf-worker" && parent == getpid() && state != 'Z')
-            found.insert(pid_t(std::stoi(line.substr(0, nameStart))));
-    }
-    return found;
-}
-
-// Kills the workers and waits until each is gone for good: a process whose first thread has
-// ended shows as dead while its other threads still end, and cannot be reaped until they have.
-void killWorkers(const std::set<pid_t>& workers) {
-    for (const pid_t worker : workers) {
-        kill(worker, SIGKILL);
-        siginfo_t info{};
-        while (waitid(P_PID, id_t(worker), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
-        }
-    }
-}
 
 struct BatchRead {
     std::vector<Expense> lines;  // without their ids, which are new each time
@@ -701,21 +712,20 @@ TEST(ReaderWorkers, ServeBatchAfterBatchAndAreReplacedOnceKilled) {
     for (const pid_t replaced : liveWorkers()) EXPECT_FALSE(afterSecond.contains(replaced));
 }
 
-// The window starts the PDF worker ahead of the first file, at low priority, and reads with it.
+// The window starts the PDF worker ahead of the first file, at low priority, and reads with it:
+// the engine's work runs in order, so the read finds the worker started ahead.
 TEST(ReaderWorkers, ThePdfWorkerStartedAheadIsNiceAndReads) {
     killWorkers(liveWorkers());
     warmUpPdfEngine();
-    QElapsedTimer waited;
-    waited.start();
-    while (liveWorkers().empty() && waited.elapsed() < 5000) QThread::msleep(10);
+    EXPECT_EQ(read(invoicePdf("Lakeside Consulting", "10.00"), "lakeside.pdf").reading.source, ReadingSource::pdfText);
     const std::set<pid_t> started = liveWorkers();
     ASSERT_EQ(started.size(), 1u);
-    // A test run that is itself nicer passes its own niceness on.
-    EXPECT_EQ(getpriority(PRIO_PROCESS, id_t(*started.begin())),
-              std::max(getpriority(PRIO_PROCESS, 0), WorkerStartedAheadNice));
-
-    EXPECT_EQ(read(invoicePdf("Lakeside Consulting", "10.00"), "lakeside.pdf").reading.source, ReadingSource::pdfText);
-    EXPECT_EQ(liveWorkers(), started);
+    // Every thread, also those the engines started to read, as the system shows them. A test run
+    // that is itself nicer passes its own niceness on.
+    const int expected = std::max(getpriority(PRIO_PROCESS, 0), WorkerStartedAheadNice);
+    const std::vector<int> threads = test::threadNiceness(*started.begin());
+    ASSERT_FALSE(threads.empty());
+    for (const int nice : threads) EXPECT_EQ(nice, expected);
 }
 
 TEST(ReadersFor, OnePerFileAndCoreWithinTheMemoryFree) {

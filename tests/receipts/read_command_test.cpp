@@ -21,6 +21,9 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <set>
 
 namespace cw {
@@ -208,6 +211,53 @@ TEST(ReadCommand, HostilePdfsGiveTheirProblemAndTheBatchGoesOn) {
     rusage children{};
     getrusage(RUSAGE_CHILDREN, &children);
     EXPECT_LE(std::uint64_t(children.ru_maxrss) * 1024, PdfWorkerAddressSpaceBytes);
+}
+
+// A bundle whose worker program is missing, cannot be run or is a folder says so, for pictures
+// and PDFs alike, instead of blaming the person's files.
+TEST(ReadCommand, ADamagedWorkerProgramIsNamedAsSuch) {
+    QTemporaryDir dir;
+    const QStringList files = {
+        writeFile(dir, "bakery.png", test::encoded(test::drawReceipt({"CORNER BAKERY", "TOTAL 6.25"}), "png")),
+        writeFile(dir, "invoice.pdf", test::textPdf({"Lakeside Consulting", "Total EUR 80.00"})),
+    };
+    const std::filesystem::path tool = std::filesystem::canonical(CW_CLAIMWRIGHT);
+    const std::filesystem::path worker = pdfWorkerProgram();
+    const struct {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> damage;
+    } cases[] = {
+        {"missing", [](const std::filesystem::path&) {}},
+        {"not executable",
+         [&worker](const std::filesystem::path& copy) {
+             std::filesystem::copy_file(worker, copy);
+             std::filesystem::permissions(copy, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+         }},
+        {"a folder", [](const std::filesystem::path& copy) { std::filesystem::create_directory(copy); }},
+        {"without its libraries",
+         [](const std::filesystem::path& copy) {
+             // Ends as the system's loader ends a program whose libraries are gone.
+             std::ofstream(copy) << "#!/bin/sh\nexit 127\n";
+             std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
+         }},
+    };
+    const std::string damaged = std::string(": ") + WorkerProgramDamaged;
+    for (const auto& c : cases) {
+        QTemporaryDir bundle;
+        const std::filesystem::path root = bundle.path().toStdString();
+        std::filesystem::copy_file(tool, root / "claimwright");
+        std::filesystem::create_directory(root / "data");
+        std::filesystem::create_directory_symlink(tool.parent_path() / "data" / "assets", root / "data" / "assets");
+        c.damage(root / "data" / worker.filename());
+
+        QProcess process;
+        process.start(QString::fromStdString((root / "claimwright").string()), QStringList{"read"} << files);
+        ASSERT_TRUE(process.waitForFinished(120'000)) << c.what;
+        EXPECT_EQ(process.exitCode(), 1) << c.what;
+        const Json out = Json::parse(process.readAllStandardOutput().toStdString());
+        EXPECT_EQ(out["added"], 0) << c.what;
+        EXPECT_EQ(out["problems"], "bakery.png" + damaged + " invoice.pdf" + damaged) << c.what;
+    }
 }
 
 // "-" is one file from standard input; a name that is not UTF-8 is a file like any other.

@@ -7,6 +7,7 @@
 #include "numbering.h"
 #include "pdf_preview_view.h"
 #include "pdf_reader.h"
+#include "pdf_worker.h"
 #include "expense_card_list.h"
 #include "expense_editor.h"
 #include "language_menu.h"
@@ -23,6 +24,7 @@
 #include "screen_test_support.h"
 #include "test_pdfs.h"
 #include "top_bar.h"
+#include "worker_processes.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -52,6 +54,8 @@
 #include <qcoro/qcorotask.h>
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
 
 #include <filesystem>
 
@@ -337,6 +341,32 @@ TEST_F(MainWindowTest, PreviewRedrawsOnlyWhenItsWidthMovesPastTwenty) {
     EXPECT_FALSE(drawn.wait(300));
     QCoro::waitFor(controller.refreshPreview());
     EXPECT_TRUE(drawn.wait(10000));
+}
+
+// The window starts the preview's PDF worker itself, ahead of the preview's first drawing and at
+// low priority, so that the worker takes no processor time from the window's start; no receipt
+// reader is started before there is something to read.
+TEST(MainWindowWorkers, ThePreviewsWorkerIsStartedAheadAtLowPriority) {
+    test::killWorkers(test::liveWorkers());
+    QTemporaryDir storeRoot;
+    ReportController controller{reportSettings(), storeRoot.path().toStdString()};
+    test::ScriptedDialogs dialogs;
+    PluginRegistry plugins;
+    // The preview is ready before the window is made, so that the window draws it at once.
+    controller.loadSample();
+    QCoro::waitFor(controller.refreshPreview());
+    {
+        MainWindow window{controller, plugins, dialogs};
+        window.resize(1280, 720);
+        window.show();
+        const PdfPreviewView& view = window.previewPane()->view();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view.pages().pages().empty(); }, 10000));
+        const std::set<pid_t> workers = test::liveWorkers();
+        ASSERT_EQ(workers.size(), 1u);
+        const int expected = std::max(getpriority(PRIO_PROCESS, 0), WorkerStartedAheadNice);
+        for (const int nice : test::threadNiceness(*workers.begin())) EXPECT_EQ(nice, expected);
+    }
+    test::settle(controller);
 }
 
 TEST_F(MainWindowTest, SaveAndThePreviewsExportReadTheNumberBeingTypedAndPointAtTheProblem) {
