@@ -222,5 +222,14 @@ TEST_F(LogoOnTheController, SetsRefusesAndRemovesTheLogoWithoutANewRevision) {
     EXPECT_EQ(controller.revision, revision);
 }
 
+// A logo picked for one report and still being reduced when another report takes its place
+// stays out of that other report.
+TEST_F(LogoOnTheController, ALogoReadyAfterAnotherReportTookItsPlaceIsNotAddedToIt) {
+    auto setting = controller.setLogo(test::encoded(drawnLogo(120, 80), "png"));
+    controller.newReport();  // before the reduced logo is back: this thread has not waited yet
+    EXPECT_EQ(QCoro::waitFor(std::move(setting)), std::nullopt);
+    EXPECT_EQ(controller.report.logo, "");
+}
+
 }  // namespace
 }  // namespace cw
