@@ -19,6 +19,7 @@
 #include "theme.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
@@ -31,6 +32,8 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <qcoro/qcorotask.h>
 
 #include <gtest/gtest.h>
 
@@ -333,6 +336,34 @@ TEST_F(KeyboardFlow, TheFormIsACentredColumnAndANarrowWindowShowsTheReceiptAbove
         EXPECT_FALSE(window.receiptAbove()->isVisible());
     }
     QApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+TEST_F(KeyboardFlow, TheSavedSheetIsAsTallAsItsReportsEachPartWhereItStandsAndItHasAClose) {
+    loadFlagged({});
+    QCoro::waitFor(controller.saveToHistory());
+    window.openSavedReports();
+    auto* sheet = window.savedReportsSheet();
+    auto* panel = sheet->findChild<QWidget*>("sheet");
+    settle();
+    EXPECT_LT(panel->height(), int(window.height() * SavedReportsSheet::StartHeight));
+    EXPECT_GT(panel->height(), sheet->findChild<QFrame*>("card")->height());
+
+    // Assistive tools find the sheet and its title where they are, not over the whole window.
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(sheet)->text(QAccessible::Name).isEmpty());
+    const std::pair<QWidget*, QString> parts[] = {{panel, "Saved on this device"},
+                                                  {sheet->findChild<QLabel*>("sheetTitle"), "Saved on this device"}};
+    for (const auto& [part, name] : parts) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(part);
+        EXPECT_EQ(accessible->text(QAccessible::Name), name);
+        EXPECT_EQ(accessible->rect(), QRect(part->mapToGlobal(QPoint()), part->size())) << part->objectName().toStdString();
+        EXPECT_LT(accessible->rect().height(), window.height());
+    }
+
+    auto* close = named<QAbstractButton>(*panel, "Close");
+    ASSERT_TRUE(close);
+    close->click();
+    settle();
+    EXPECT_EQ(window.savedReportsSheet(), nullptr);
 }
 
 TEST_F(KeyboardFlow, TheWindowOpensWithTheFocusInTheReportsFirstEmptyField) {
