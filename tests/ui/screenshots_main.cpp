@@ -166,7 +166,11 @@ int main(int argc, char** argv) {
                          [](QWidget& root) { press(root, "Show receipt"); }, {receipt}});
         shots.push_back({"ar-" + s + "-receipt-card", scheme, "ar", 1280, false, nullptr, {receipt}});
         shots.push_back({s + "-shortcuts", scheme, "en", 1280, true,
-                         [](QWidget& root) { QTest::keyClick(root.findChild<cw::MainWindow*>(), Qt::Key_F1); }});
+                         [](QWidget& root) {
+                             // The F1 action: a key sent to a window no window manager made active reaches none.
+                             for (auto* action : root.findChildren<QAction*>())
+                                 if (action->shortcuts().contains(QKeySequence(Qt::Key_F1))) return action->trigger();
+                         }});
         shots.push_back({s + "-export-warning", scheme, "en", 1280, true, [](QWidget& root) {
                              root.findChild<cw::MainWindow*>()->showSaved(
                                  "PDF saved.", "/home/sana/Documents/EXP-0007.pdf",
