@@ -366,6 +366,38 @@ TEST_F(KeyboardFlow, TheSavedSheetIsAsTallAsItsReportsEachPartWhereItStandsAndIt
     EXPECT_EQ(window.savedReportsSheet(), nullptr);
 }
 
+TEST_F(KeyboardFlow, ALongVendorTakesTheCardsWidthAndShowsItsBeginningAndANoticeCoversNoneOfTheForm) {
+    const std::string vendor = "A .K (TAMAN DAYA) SDN BHD, NO. 12 JALAN PERMAS 10/7, BANDAR BARU PERMAS JAYA";
+    for (const auto direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        QApplication::setLayoutDirection(direction);
+        loadFlagged({});
+        controller.report.items[0].vendor = vendor;
+        controller.markChanged();
+        settle();
+        auto* card = cards().cardAt(0);
+        auto* field = named<QLineEdit>(*card, "Vendor");
+        EXPECT_GT(field->width(), named<QLineEdit>(*card, "Date")->width() * 3 / 2) << direction;
+        EXPECT_EQ(field->cursorPosition(), 0) << direction;
+        // Typed at its end and left: its beginning again.
+        field->setFocus(Qt::TabFocusReason);
+        field->end(false);
+        QTest::keyClicks(field, " X");
+        press(Qt::Key_Tab);
+        EXPECT_EQ(field->cursorPosition(), 0) << direction;
+    }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+
+    window.showNotice("Report saved on this device.");
+    settle();
+    auto* notice = window.findChild<NoticeArea*>();
+    const QWidget* viewport = window.editor().scrollArea()->viewport();
+    ASSERT_TRUE(notice->isVisible());
+    EXPECT_LE(viewport->mapTo(&window, QPoint(0, viewport->height())).y(), notice->y());
+    notice->dismiss();
+    settle();
+    EXPECT_GT(viewport->mapTo(&window, QPoint(0, viewport->height())).y(), notice->y());
+}
+
 TEST_F(KeyboardFlow, TheWindowOpensWithTheFocusInTheReportsFirstEmptyField) {
     MainWindow fresh{controller, plugins, dialogs};
     fresh.show();
