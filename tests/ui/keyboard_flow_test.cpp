@@ -19,6 +19,7 @@
 #include "theme.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
@@ -31,6 +32,8 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <qcoro/qcorotask.h>
 
 #include <gtest/gtest.h>
 
@@ -333,6 +336,66 @@ TEST_F(KeyboardFlow, TheFormIsACentredColumnAndANarrowWindowShowsTheReceiptAbove
         EXPECT_FALSE(window.receiptAbove()->isVisible());
     }
     QApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+TEST_F(KeyboardFlow, TheSavedSheetIsAsTallAsItsReportsEachPartWhereItStandsAndItHasAClose) {
+    loadFlagged({});
+    QCoro::waitFor(controller.saveToHistory());
+    window.openSavedReports();
+    auto* sheet = window.savedReportsSheet();
+    auto* panel = sheet->findChild<QWidget*>("sheet");
+    settle();
+    EXPECT_LT(panel->height(), int(window.height() * SavedReportsSheet::StartHeight));
+    EXPECT_GT(panel->height(), sheet->findChild<QFrame*>("card")->height());
+
+    // Assistive tools find the sheet and its title where they are, not over the whole window.
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(sheet)->text(QAccessible::Name).isEmpty());
+    const std::pair<QWidget*, QString> parts[] = {{panel, "Saved on this device"},
+                                                  {sheet->findChild<QLabel*>("sheetTitle"), "Saved on this device"}};
+    for (const auto& [part, name] : parts) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(part);
+        EXPECT_EQ(accessible->text(QAccessible::Name), name);
+        EXPECT_EQ(accessible->rect(), QRect(part->mapToGlobal(QPoint()), part->size())) << part->objectName().toStdString();
+        EXPECT_LT(accessible->rect().height(), window.height());
+    }
+
+    auto* close = named<QAbstractButton>(*panel, "Close");
+    ASSERT_TRUE(close);
+    close->click();
+    settle();
+    EXPECT_EQ(window.savedReportsSheet(), nullptr);
+}
+
+TEST_F(KeyboardFlow, ALongVendorTakesTheCardsWidthAndShowsItsBeginningAndANoticeCoversNoneOfTheForm) {
+    const std::string vendor = "A .K (TAMAN DAYA) SDN BHD, NO. 12 JALAN PERMAS 10/7, BANDAR BARU PERMAS JAYA";
+    for (const auto direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        QApplication::setLayoutDirection(direction);
+        loadFlagged({});
+        controller.report.items[0].vendor = vendor;
+        controller.markChanged();
+        settle();
+        auto* card = cards().cardAt(0);
+        auto* field = named<QLineEdit>(*card, "Vendor");
+        EXPECT_GT(field->width(), named<QLineEdit>(*card, "Date")->width() * 3 / 2) << direction;
+        EXPECT_EQ(field->cursorPosition(), 0) << direction;
+        // Typed at its end and left: its beginning again.
+        field->setFocus(Qt::TabFocusReason);
+        field->end(false);
+        QTest::keyClicks(field, " X");
+        press(Qt::Key_Tab);
+        EXPECT_EQ(field->cursorPosition(), 0) << direction;
+    }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+
+    window.showNotice("Report saved on this device.");
+    settle();
+    auto* notice = window.findChild<NoticeArea*>();
+    const QWidget* viewport = window.editor().scrollArea()->viewport();
+    ASSERT_TRUE(notice->isVisible());
+    EXPECT_LE(viewport->mapTo(&window, QPoint(0, viewport->height())).y(), notice->y());
+    notice->dismiss();
+    settle();
+    EXPECT_GT(viewport->mapTo(&window, QPoint(0, viewport->height())).y(), notice->y());
 }
 
 TEST_F(KeyboardFlow, TheWindowOpensWithTheFocusInTheReportsFirstEmptyField) {

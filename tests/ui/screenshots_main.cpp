@@ -162,12 +162,26 @@ int main(int argc, char** argv) {
         shots.push_back({"ar-" + s + "-saved-notice", scheme, "ar", 1280, true, showSavedNotice});
         shots.push_back({s + "-receipt-viewer", scheme, "en", 1280, false,
                          [](QWidget& root) { press(root, "Show receipt"); }, {receipt}});
+        shots.push_back({s + "-receipt-above-900", scheme, "en", 900, false,
+                         [](QWidget& root) { press(root, "Show receipt"); }, {receipt}});
+        shots.push_back({"ar-" + s + "-receipt-card", scheme, "ar", 1280, false, nullptr, {receipt}});
+        shots.push_back({s + "-shortcuts", scheme, "en", 1280, true,
+                         [](QWidget& root) {
+                             // The F1 action: a key sent to a window no window manager made active reaches none.
+                             for (auto* action : root.findChildren<QAction*>())
+                                 if (action->shortcuts().contains(QKeySequence(Qt::Key_F1))) return action->trigger();
+                         }});
+        shots.push_back({s + "-export-warning", scheme, "en", 1280, true, [](QWidget& root) {
+                             root.findChild<cw::MainWindow*>()->showSaved(
+                                 "PDF saved.", "/home/sana/Documents/EXP-0007.pdf",
+                                 {QStringLiteral("2 expenses not checked."), QStringLiteral("Go to expense"), [] {}});
+                         }});
     }
     for (const char* language : {"ar", "zh", "en"}) {
         const QString l = QString::fromLatin1(language);
         shots.push_back({"language-menu-" + l, "light", language, 1280, true,
                          [](QWidget& root) {
-                             for (auto* button : root.findChildren<LanguageMenu*>())
+                             for (auto* button : root.findChildren<cw::LanguageMenu*>())
                                  if (button->isVisible()) return button->click();
                          }});
     }
