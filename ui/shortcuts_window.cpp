@@ -21,6 +21,7 @@ const std::vector<ShortcutRow>& windowShortcuts() {
         {NextRegionKey, textKey(QStringLiteral("Move between the top bar, the form and the preview"))},
         {ExportPdfKey, textKey(QStringLiteral("Save PDF report"))},
         {ExportCsvKey, textKey(QStringLiteral("Save spreadsheet (CSV)"))},
+        {PrintKey, textKey(QStringLiteral("Print"))},
         {NewReportKey, textKey(QStringLiteral("New"))},
         {SaveOnDeviceKey, textKey(QStringLiteral("Save"))},
         {SavedReportsKey, textKey(QStringLiteral("Saved"))},

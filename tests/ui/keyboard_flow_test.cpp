@@ -27,6 +27,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -106,8 +107,14 @@ TEST_F(KeyboardFlow, EveryWindowShortcutWorksFromATextFieldAChooserAndAButton) {
     };
     std::size_t saves = 0;
     std::size_t opens = 0;
+    int prints = 0;
     std::string number;
     std::size_t saved = 0;
+    int printDialogs = 0;
+    window.editor().choosePrinter = [&](QPrinter&) {
+        ++printDialogs;
+        return false;
+    };
     const auto sheetClosed = [&] {
         if (auto* sheet = window.savedReportsSheet()) sheet->close();
         settle();
@@ -118,6 +125,7 @@ TEST_F(KeyboardFlow, EveryWindowShortcutWorksFromATextFieldAChooserAndAButton) {
         {"Ctrl+Shift+E", Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier,
          [&] { return dialogs.saveQuestions.size() == saves + 1 && dialogs.saveQuestions.back().defaultExtension == "csv"; }},
         {"Ctrl+R", Qt::Key_R, Qt::ControlModifier, [&] { return dialogs.openExtensions.size() == opens + 1; }},
+        {"Ctrl+P", Qt::Key_P, Qt::ControlModifier, [&] { return printDialogs == prints + 1; }},
         {"Ctrl+N", Qt::Key_N, Qt::ControlModifier, [&] { return controller.report.reportNumber != number; }},
         {"Ctrl+S", Qt::Key_S, Qt::ControlModifier, [&] { return controller.history.size() > saved; }},
         {"Ctrl+O", Qt::Key_O, Qt::ControlModifier, [&] { return window.savedReportsSheet() != nullptr; }, sheetClosed},
@@ -146,6 +154,7 @@ TEST_F(KeyboardFlow, EveryWindowShortcutWorksFromATextFieldAChooserAndAButton) {
             loadFlagged({{}, {"vendor"}});
             saves = dialogs.saveQuestions.size();
             opens = dialogs.openExtensions.size();
+            prints = printDialogs;
             number = controller.report.reportNumber;
             saved = controller.history.size();
             QWidget* control = start();
