@@ -66,7 +66,7 @@ TEST(PdfReceiptReaders, RefuseWhatTheyCannotRead) {
         {"four bytes", "%PDF", "This file is not a PDF.", "This file is not a PDF."},
         {"damaged", damaged, unopenable, unopenable},
         {"cut short", textPdf({"Total 1.00"}).left(400), unopenable, unopenable},
-        {"encrypted", encryptedPdf(textPdf({"Total 1.00"})), unopenable, unopenable},
+        {"encrypted", encryptedPdf(textPdf({"Total 1.00"})), PdfNeedsPassword, PdfNeedsPassword},
         {"six pages", blankPdf(std::vector<PageSize>(6)),
          "This PDF is too long. Use a document of 5 pages or fewer.",
          "This PDF has 6 pages. Use a document of 5 pages or fewer."},

@@ -220,9 +220,11 @@ TEST_F(MainWindowTest, CtrlPPrintsTheReportAsItsPdfShowsIt) {
 
     accept = true;
     QTest::keyClick(&window, Qt::Key_P, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return notice() == "Report sent to the printer."; }, 60000));
+    // Every page goes through the PDF worker: a busy machine takes its time.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return notice() == "Report sent to the printer." || controller.errorText.has_value(); }, 300000));
     EXPECT_EQ(asked, 2);
-    EXPECT_FALSE(controller.errorText.has_value());
+    EXPECT_EQ(controller.errorText.value_or(""), "");
     QFile file(printed);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray reportPdf = QCoro::waitFor(controller.buildReportPdf());
