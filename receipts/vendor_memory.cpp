@@ -154,6 +154,12 @@ double fingerprintLikeness(std::span<const std::string> a, std::span<const std::
     if (all == 0) return 0;
     std::vector<std::string> shared;
     std::ranges::set_intersection(a, b, std::back_inserter(shared));
+    // A shop's registration, tax and phone numbers are read the same on each of its receipts: two
+    // receipts that both show such numbers and share none are of two shops, whatever words they
+    // share ("TAX INVOICE", a cashier's stamp).
+    if (std::ranges::any_of(a, isNumber) && std::ranges::any_of(b, isNumber) &&
+        std::ranges::none_of(shared, isNumber))
+        return 0;
     return 2 * weightOf(shared) / all;
 }
 

@@ -70,7 +70,8 @@ struct VendorMemory {
 // A vendor name as names are compared: trimmed, case folded, inner white space folded to one space.
 std::string vendorKey(std::string_view vendor);
 
-// How alike two fingerprints are, 0 (nothing shared) to 1 (the same).
+// How alike two fingerprints are, 0 (nothing shared, or numbers on both and none shared) to 1
+// (the same).
 double fingerprintLikeness(std::span<const std::string> a, std::span<const std::string> b);
 
 // The entry for a receipt: the one whose fingerprint is most like the receipt's, at least

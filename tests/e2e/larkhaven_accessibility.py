@@ -5,7 +5,8 @@ typed as key presses, buttons are pressed through their actions. A typed-in expe
 the totals, the mouse wheel turned over choosers must scroll the form and leave the report as
 it was, a receipt picture added through the open dialog must become a card that can be
 edited beside its receipt and removed, the same receipt added twice must be marked as a possible
-duplicate until an amount typed makes them differ, the spreadsheet saved through the save dialog
+duplicate until an amount typed makes them differ, a vendor corrected on one receipt must be given
+to a later receipt of the shop and to no other shop, the spreadsheet saved through the save dialog
 must be offered to open, and after a restart the draft must come back.
 
 Run inside an X server and a private D-Bus session:
@@ -339,6 +340,47 @@ def mark_duplicate(app, first, second):
     named(app, "Expenses (1)", pyatspi.ROLE_LABEL)
 
 
+def remembered_vendor(app, folder):
+    """A vendor corrected on one receipt is given to a later receipt of the same shop, whose card
+    says so; a receipt of another shop whose first line reads the same (a cashier's stamp) gets no
+    name from the memory. The three cards are then removed."""
+    stamp = "TAN WOON YANN"
+    maju = [stamp, "KEDAI MAJU SDN BHD", "GST ID 000306020928"]
+    files = {name: os.path.join(folder, name + ".pdf") for name in ("maju", "maju again", "jaya")}
+    receipt_pdf(files["maju"], maju + ["Invoice date 2024-05-02", "Total EUR 80.00"])
+    receipt_pdf(files["maju again"], maju + ["Invoice date 2024-06-11", "Total EUR 12.00"])
+    receipt_pdf(files["jaya"], [stamp, "JAYA ELEKTRIK", "GST ID 001122334455", "Invoice date 2024-06-12",
+                                "Total EUR 30.00"])
+    note = "Vendor from your earlier correction"
+
+    first = add_receipt(app, files["maju"])
+    vendor = named(first, "Vendor", pyatspi.ROLE_TEXT)
+    assert text_of(vendor) == stamp, f"the receipt's vendor was read as {text_of(vendor)!r}"
+    type_into(vendor, "Kedai Maju", in_view=True)
+    key(TAB)
+    memory = os.path.join(folder, "claimwright", "vendors.json")
+
+    def stored():
+        try:
+            with open(memory, encoding="utf-8") as file:
+                return "Kedai Maju" in file.read()
+        except OSError:
+            return False
+    wait_for("the correction kept on the device", stored)
+
+    again = add_receipt(app, files["maju again"], position=3)
+    assert text_of(named(again, "Vendor", pyatspi.ROLE_TEXT)) == "Kedai Maju"
+    assert find_named_showing(again, note, pyatspi.ROLE_LABEL), "the card does not say where its vendor came from"
+    other = add_receipt(app, files["jaya"], position=4)
+    assert text_of(named(other, "Vendor", pyatspi.ROLE_TEXT)) == stamp, "another shop was given the corrected name"
+    assert not find_named_showing(other, note, pyatspi.ROLE_LABEL), "another shop's card says its vendor was remembered"
+    for card in (other, again, first):
+        name = card.name
+        press(card, "Remove expense")
+        assert soon(lambda: find_named(app, name, pyatspi.ROLE_FRAME) is None), f"{name!r} stays after its removal"
+    named(app, "Expenses (1)", pyatspi.ROLE_LABEL)
+
+
 def export_csv(app, folder):
     """Saves the spreadsheet by typing its path in the save dialog. The notice of the saved file
     offers buttons that open it and its folder, named for the file; they are not pressed, since
@@ -377,6 +419,7 @@ def main(program):
             card = add_receipt(app, picture)
             edit_and_remove(app, card)
             mark_duplicate(app, *receipts)
+            remembered_vendor(app, data_home)
             export_csv(app, data_home)
             # The draft is written shortly after the last key press; the top bar says so.
             wait_for("the draft saved", lambda: any(
@@ -403,7 +446,8 @@ def main(program):
         finally:
             stop(again)
     print("larkhaven through AT-SPI: typed, scrolled over choosers, added and removed a receipt, marked a "
-          "receipt added twice, saved a spreadsheet, saved, restarted, found the draft")
+          "receipt added twice, remembered a corrected vendor for its shop only, saved a spreadsheet, saved, "
+          "restarted, found the draft")
 
 
 if __name__ == "__main__":

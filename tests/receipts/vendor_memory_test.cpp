@@ -62,6 +62,29 @@ TEST(ReceiptClues, TakeTheConfidentHeaderWordsAndTheLongNumbers) {
     EXPECT_EQ(receiptClues("1\n2\n3\n4\n5\nSixth line").header, (std::vector<std::string>{"1", "2", "3", "4", "5"}));
 }
 
+TEST(FingerprintLikeness, WeighsNumbersAboveWordsAndTellsShopsApartByTheirNumbers) {
+    using Clues = std::vector<std::string>;
+    const struct {
+        Clues a, b;
+        double likeness;
+    } cases[] = {
+        {{"957812", "kedai", "maju"}, {"957812", "kedai", "maju"}, 1},
+        {{"kedai", "maju"}, {"jaya", "store"}, 0},
+        {{"957812", "kedai"}, {"957812", "toko"}, 0.75},  // (3 + 3) / (4 + 4)
+        {{"date", "gst", "invoice", "tan", "total", "woon", "yann", "957812"},
+         {"date", "gst", "invoice", "tan", "total", "woon", "yann", "123456"},
+         0},
+        {{"kedai", "maju"}, {"957812", "kedai", "maju"}, 4.0 / 7},  // (2 + 2) / (2 + 5): one side without numbers
+        {{}, {}, 0},
+    };
+    for (const auto& c : cases) {
+        Clues a = c.a, b = c.b;
+        std::ranges::sort(a);
+        std::ranges::sort(b);
+        EXPECT_DOUBLE_EQ(fingerprintLikeness(a, b), c.likeness) << testing::PrintToString(c.a);
+    }
+}
+
 // Two photos of one shop read differently; two shops share a stamp that reads the same.
 TEST(VendorMemory, KnowsAShopAgainByItsFingerprintAndNeverGuessesBetweenShops) {
     const std::string maju = "TAN WOON YANN\nKEDAI RUNCIT MAJU SDN BHD\nCo. Reg 957812-X\nNO 5 JALAN BESAR\n"
