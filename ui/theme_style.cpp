@@ -415,10 +415,7 @@ void ThemeStyle::polish(QWidget* widget) {
             setInk(palette, QPalette::WindowText, ink, false);
             widget->setPalette(palette);
         }
-        // Padded labels stand half an "x" in from their edges, as Qt indents a framed label.
-        if (isNamed(widget, "expenseNumber")) widget->setContentsMargins(4, 8, 4, 0);
-        else if (isNamed(widget, "expenseSource")) widget->setContentsMargins(0, 8, 0, 0);
-        else if (isNamed(widget, "noticeText")) widget->setContentsMargins(0, 6, 0, 6);
+        if (isNamed(widget, "noticeText")) widget->setContentsMargins(0, 6, 0, 6);
         else if (isNamed(widget, "saveState")) widget->setContentsMargins(8, 0, 8, 0);
     }
 }
