@@ -16,11 +16,19 @@
 #include <QLabel>
 #include <QTextCharFormat>
 #include <QLineEdit>
+#include <QScreen>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace cw {
 namespace {
+
+// A day of the calendar is at least this wide and high, to be hit with a finger or a shaky hand.
+inline constexpr int CalendarCell = 32;
+// The calendar shows six weeks under a row of day names, seven days wide.
+inline constexpr int CalendarRows = 7;
+inline constexpr int CalendarColumns = 7;
 
 QDate startingDay(const std::string& isoText) {
     if (const auto date = parseIsoDate(isoText)) return QDate(date->year, date->month, date->day);
@@ -165,8 +173,17 @@ void DateField::openCalendar() {
     connect(calendar, &QCalendarWidget::clicked, this, pick);
     connect(calendar, &QCalendarWidget::activated, this, pick);
     calendar->ensurePolished();  // sized with the style's type, so its last week shows
+    // Every week whole, nothing of a seventh below the last.
+    if (auto* days = calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview")))
+        days->setMinimumSize(CalendarColumns * CalendarCell, CalendarRows * CalendarCell);
     calendar->adjustSize();
-    calendar->move(edit_->mapToGlobal(QPoint(0, edit_->height())));
+    // Under the field from its reading start, or above it where the screen has no room below:
+    // never over the field it fills.
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    QPoint at = edit_->mapToGlobal(QPoint(rtl ? edit_->width() - calendar->width() : 0, edit_->height()));
+    if (const QScreen* screen = edit_->screen(); screen && at.y() + calendar->height() > screen->availableGeometry().bottom() + 1)
+        at.setY(edit_->mapToGlobal(QPoint(0, 0)).y() - calendar->height());
+    calendar->move(at);
     calendar->show();
     calendar->setFocus();
     calendar_ = calendar;

@@ -105,6 +105,9 @@ ExpenseCard::ExpenseCard(ReportController& controller, QWidget* parent)
     noRate_->setWordWrap(true);
     number_->setObjectName("expenseNumber");
     source_->setObjectName("expenseSource");
+    // The number and the name stand a little below the buttons beside them, on one baseline.
+    number_->setContentsMargins(4, 8, 4, 0);
+    source_->setContentsMargins(0, 8, 0, 0);
     warning_->setObjectName("reviewWarning");
     warning_->setWordWrap(true);
     duplicate_->setObjectName("reviewWarning");

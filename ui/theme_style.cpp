@@ -321,15 +321,11 @@ QPalette listPalette(const QPalette& base) {
 void polishCalendar(QCalendarWidget* calendar) {
     const auto& c = colours();
     calendar->setAttribute(Qt::WA_StyledBackground);
-    QPalette palette = calendar->palette();
+    calendar->setContentsMargins(1, 1, 1, 1);  // its outline shows around the days
+    // The theme's palette, with the calendar's own surface behind its days and navigation.
+    QPalette palette = qtPalette(c);
     palette.setColor(QPalette::Window, c.surface);
-    palette.setColor(QPalette::Base, c.surface);
     palette.setColor(QPalette::AlternateBase, c.surface);
-    palette.setColor(QPalette::Text, c.text);
-    palette.setColor(QPalette::ButtonText, c.text);
-    palette.setColor(QPalette::Highlight, c.accent);
-    palette.setColor(QPalette::HighlightedText, c.onAccent);
-    palette.setColor(QPalette::Disabled, QPalette::Text, c.mutedText);
     calendar->setPalette(palette);
     setType(calendar, 14, 0);
 }
@@ -419,10 +415,7 @@ void ThemeStyle::polish(QWidget* widget) {
             setInk(palette, QPalette::WindowText, ink, false);
             widget->setPalette(palette);
         }
-        // Padded labels stand half an "x" in from their edges, as Qt indents a framed label.
-        if (isNamed(widget, "expenseNumber")) widget->setContentsMargins(4, 8, 4, 0);
-        else if (isNamed(widget, "expenseSource")) widget->setContentsMargins(0, 8, 0, 0);
-        else if (isNamed(widget, "noticeText")) widget->setContentsMargins(0, 6, 0, 6);
+        if (isNamed(widget, "noticeText")) widget->setContentsMargins(0, 6, 0, 6);
         else if (isNamed(widget, "saveState")) widget->setContentsMargins(8, 0, 8, 0);
     }
 }

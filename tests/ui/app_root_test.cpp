@@ -1,4 +1,5 @@
 #include "app_root.h"
+#include "theme.h"
 #include "json_text.h"
 #include "language_menu.h"
 #include "languages.h"
@@ -131,8 +132,8 @@ TEST(AppRoot, ALanguageChosenInTheMenuKeepsTheReportThePlaceAndTheWindowSize) {
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->toolTip(), "Language");
     const auto choices = menu->choices()->actions();
-    // The rows are 48 high, as the theme draws them.
-    EXPECT_EQ(menu->choices()->actionGeometry(choices.front()).height(), 48);
+    // The rows are as high as the theme draws them.
+    EXPECT_EQ(menu->choices()->actionGeometry(choices.front()).height(), MenuRowHeight);
     const auto urdu = std::find_if(choices.begin(), choices.end(), [](QAction* a) { return a->data() == "ur"; });
     (*urdu)->trigger();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -354,6 +354,13 @@ TEST_F(EditorTest, PeriodDatesArePickedFromACalendarThatOpensOnTheStoredDayOrTod
     EXPECT_EQ(calendar->selectedDate(), QDate::currentDate());
     EXPECT_EQ(calendar->minimumDate(), QDate(2000, 1, 1));
     EXPECT_EQ(calendar->maximumDate(), QDate(2100, 1, 1));
+    // Days of at least 32 pixels each way, six whole weeks under the day names, beside the field
+    // rather than over it.
+    const auto* days = calendar->findChild<QWidget*>(QStringLiteral("qt_calendar_calendarview"));
+    ASSERT_TRUE(days);
+    EXPECT_GE(days->width(), 7 * 32);
+    EXPECT_GE(days->height(), 7 * 32);
+    EXPECT_FALSE(calendar->frameGeometry().intersects(QRect(to->mapToGlobal(QPoint(0, 0)), to->size())));
     // Closing without a choice changes nothing.
     QTest::keyClick(calendar, Qt::Key_Escape);
     settle();
