@@ -37,8 +37,9 @@ inline constexpr std::array CommandHelps = {
     HelpEntry{"csv", "Writes the report as CSV text, after the check: an incomplete report exits 1 and "
                        "writes nothing."},
     HelpEntry{"pdf", "Writes the PDF report, after the check unless --no-check is given. With --pictures, "
-                       "DIR/<expense id>.jpg is the receipt picture of each expense (as read --pictures "
-                       "writes them)."},
+                       "DIR/<expense id>.jpg is the receipt picture of each expense, and "
+                       "DIR/<expense id>-p2.jpg, -p3.jpg... its later pages (as read --pictures writes "
+                       "them)."},
     HelpEntry{"logo", "Sets the report's logo from a PNG, JPEG or WebP picture (reduced as the editor "
                         "does it), or removes it with --remove, and writes the report. A picture that is "
                         "refused exits 1 with its message and writes nothing."},
@@ -46,7 +47,8 @@ inline constexpr std::array CommandHelps = {
                         "lines, added to REPORT.json's expenses or to an empty report, and prints one JSON "
                         "object: the number added, the problems, the notice and the report. Progress goes "
                         "to standard error. With --pictures, each receipt's picture is written as "
-                        "DIR/<expense id>.jpg. A receipt whose vendor the person corrected before (in the "
+                        "DIR/<expense id>.jpg, and each later page of a receipt PDF (up to its fifth) as "
+                        "DIR/<expense id>-p2.jpg, -p3.jpg... A receipt whose vendor the person corrected before (in the "
                         "window or with remember) gets the corrected vendor and category. Exits 0 only when "
                         "every file became a line."},
     HelpEntry{"remember", "Teaches the reader that a receipt whose vendor reads as READ_VENDOR (case and "

@@ -15,6 +15,8 @@
 #include "input_file.h"
 #include "json_text.h"
 #include "pdf_images.h"
+#include "pdf_reader.h"
+#include "pdf_report_io.h"
 #include "output_file.h"
 #include "report_check.h"
 #include "report_file.h"
@@ -24,7 +26,7 @@
 namespace cw::cli {
 namespace {
 
-// The intake keeps pictures of at most 1100 pixels a side, far smaller than this.
+// The intake keeps pictures of about 1.2 megapixels, far smaller than this.
 constexpr std::size_t MaxPictureFileBytes = 12'582'912;
 
 constexpr const char* Usage = "REPORT.json -o OUT.pdf|- [--pictures DIR] [--no-check]";
@@ -59,7 +61,8 @@ bool isPlainName(const std::string& id) {
     return !id.empty() && id != "." && id != ".." && id.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
 }
 
-// The receipt pictures of a report: the files DIR/<expense id>.jpg, each read when the build asks
+// The receipt pictures of a report: the files DIR/<expense id>.jpg, and DIR/<expense id>-p2.jpg and
+// on for the later pages of a receipt of several pages, each read when the build asks
 // for it into a buffer that is used again once the picture's page is written. A report of many
 // pictures then reads them through a few buffers instead of holding them all in fresh memory.
 class PictureFolder {
@@ -70,16 +73,19 @@ public:
     PictureFolder(const std::string& folder, const Report& report) {
         for (const Expense& expense : report.items) {
             if (!isPlainName(expense.id)) continue;
-            const std::string path = folder + "/" + expense.id + ".jpg";
-            std::error_code missing;
-            if (!std::filesystem::exists(std::filesystem::symlink_status(path, missing))) continue;
-            const PictureBytes picture = read(path);
-            // The pictures are decoded one at a time, each released before the next.
-            pdf::PictureFault fault = pdf::readPictureHeader(picture.bytes).fault;
-            if (fault == pdf::PictureFault::None && !pdf::pictureSource(picture.bytes).surface)
-                fault = pdf::PictureFault::Unreadable;
-            paths_[expense.id] = path;
-            if (fault != pdf::PictureFault::None) faults_[expense.id] = fault;
+            for (int page = 1; page <= MaxReceiptPdfPages; ++page) {
+                const std::string key = receiptPageKey(expense.id, page);
+                const std::string path = folder + "/" + key + ".jpg";
+                std::error_code missing;
+                if (!std::filesystem::exists(std::filesystem::symlink_status(path, missing))) break;
+                const PictureBytes picture = read(path);
+                // The pictures are decoded one at a time, each released before the next.
+                pdf::PictureFault fault = pdf::readPictureHeader(picture.bytes).fault;
+                if (fault == pdf::PictureFault::None && !pdf::pictureSource(picture.bytes).surface)
+                    fault = pdf::PictureFault::Unreadable;
+                paths_[key] = path;
+                if (fault != pdf::PictureFault::None) faults_.try_emplace(expense.id, fault);
+            }
         }
     }
 
@@ -101,8 +107,8 @@ public:
     }
 
     ReceiptPictureLookup lookup() const {
-        return [this](const std::string& id) -> std::optional<PictureBytes> {
-            const auto found = paths_.find(id);
+        return [this](const std::string& key) -> std::optional<PictureBytes> {
+            const auto found = paths_.find(key);
             if (found == paths_.end()) return std::nullopt;
             // A file that changed since it was checked is refused by the builder.
             return read(found->second);

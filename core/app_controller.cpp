@@ -76,6 +76,8 @@ QCoro::Task<void> AppController<Doc>::restore() {
     auto storedId = co_await store.read("current");
     if (!alive) co_return;
     if (!currentId) currentId = std::move(storedId);
+    co_await loadPictures();
+    if (!alive) co_return;
     if (draftProblems.unreadable && historyProblems.unreadable)
         statusText = "A saved draft and the saved reports could not be read and were set aside.";
     else if (historyProblems.unreadable)
@@ -215,12 +217,61 @@ QCoro::Task<void> AppController<Doc>::storeCurrentId(std::optional<std::string> 
 }
 
 template <class Doc>
+std::set<std::string> AppController<Doc>::heldExpenseIds() const {
+    std::set<std::string> ids;
+    const auto take = [&ids](const Doc& doc) {
+        for (const auto& line : doc.items) ids.insert(line.id);
+    };
+    take(report);
+    if (undoable_) {
+        take(undoable_->report);
+        if (undoable_->deleted) take(undoable_->deleted->second.data);
+    }
+    return ids;
+}
+
+template <class Doc>
+QCoro::Task<void> AppController<Doc>::keepPictures(bool tidy) {
+    try {
+        auto keeping = pictureStore.keep(receiptPictures, heldExpenseIds(), tidy);
+        co_await std::move(keeping);
+    } catch (const StoreError& error) {
+        qCWarning(appLog) << "the receipt pictures are not stored:" << error.what();
+    }
+}
+
+template <class Doc>
+QCoro::Task<void> AppController<Doc>::loadPictures() {
+    const auto alive = lifetime_.watch();
+    std::vector<std::string> ids;
+    for (const auto& line : report.items)
+        if (!receiptPictures.contains(line.id)) ids.push_back(line.id);
+    if (ids.empty()) co_return;
+    auto finding = pictureStore.find(std::move(ids));
+    auto stored = co_await std::move(finding);
+    if (!alive) co_return;
+    for (auto& [id, bytes] : stored.pictures) {
+        missingPictures.erase(id);
+        receiptPictures.try_emplace(id, std::move(bytes));
+    }
+    missingPictures.insert(stored.missing.begin(), stored.missing.end());
+    if (stored.pictures.empty() && stored.missing.empty()) co_return;
+    previewTimer_.start();
+    notify();
+}
+
+template <class Doc>
 QCoro::Task<void> AppController<Doc>::saveDraft() {
     draftTimer_.stop();
     const auto alive = lifetime_.watch();
+    // The pictures go first, so that a stored draft never names an expense whose picture is not
+    // on the device yet.
+    auto text = writeJsonText(toJson(report));
+    co_await keepPictures(false);
+    if (!alive) co_return;
     bool saved = true;
     try {
-        co_await store.write("draft", writeJsonText(toJson(report)));
+        co_await store.write("draft", std::move(text));
     } catch (const StoreError& error) {
         qCWarning(appLog) << "the draft is not stored:" << error.what();
         saved = false;
@@ -228,6 +279,8 @@ QCoro::Task<void> AppController<Doc>::saveDraft() {
     if (!alive) co_return;
     statusText = saved ? "Draft saved on this device" : "Could not save on this device";
     notify();
+    co_await keepPictures(true);
+    if (!alive) co_return;
     co_await vendors.learn(report);
 }
 
@@ -300,6 +353,7 @@ void AppController<Doc>::openSaved(const Entry& entry) {
     statusText = "Saved " + settings.kind + " opened.";
     offerUndo(std::move(before));
     notify();
+    loadPictures();
 }
 
 template <class Doc>
@@ -309,6 +363,7 @@ void AppController<Doc>::duplicateSaved(const Entry& entry) {
     statusText = capitalisedKind() + " duplicated with a new number.";
     offerUndo(std::move(before));
     notify();
+    loadPictures();
 }
 
 template <class Doc>
@@ -527,6 +582,7 @@ QCoro::Task<bool> AppController<Doc>::undoLast() {
     statusText = "Draft saved on this device";
     previewTimer_.start();
     notify();
+    co_await keepPictures(true);
     co_return true;
 }
 
@@ -573,7 +629,7 @@ void AppController<Doc>::removeExpense(const std::string& given) {
     const std::string expenseId = given;
     auto before = undoSnapshot();
     const auto removed = std::erase_if(report.items, [&](const Expense& expense) { return expense.id == expenseId; });
-    receiptPictures.erase(expenseId);
+    removeReceiptPages(receiptPictures, expenseId);
     markChanged();
     if (removed == 0) return;
     statusText = "Expense removed.";

@@ -31,6 +31,14 @@ void showSaveFailure(AppController<Report>& controller, const char* message, con
     controller.notify();
 }
 
+// The report's expenses whose stored picture is lost, so that the PDF has no page for them.
+std::size_t picturesLeftOut(const AppController<Report>& controller) {
+    std::size_t count = 0;
+    for (const Expense& line : controller.report.items)
+        if (controller.missingPictures.contains(line.id) && !controller.receiptPictures.contains(line.id)) ++count;
+    return count;
+}
+
 }  // namespace
 
 void writeReportPdf(const Report& report, const ReportFonts& fonts, ReceiptPictureLookup pictures,
@@ -74,6 +82,7 @@ QCoro::Task<void> exportPdf(AppController<Report>& controller, FileDialogs& dial
 
     controller.busy = true;
     controller.notify();
+    const std::size_t leftOut = picturesLeftOut(controller);
     std::optional<QByteArray> pdf;
     try {
         co_await controller.saveToHistory(true);
@@ -95,7 +104,11 @@ QCoro::Task<void> exportPdf(AppController<Report>& controller, FileDialogs& dial
         if (alive) showSaveFailure(controller, textKey("Could not save the PDF: {reason}"), error);
         co_return;
     }
-    if (written && screen.isOpen()) screen.showSaved(textKey("PDF saved."), *written);
+    if (!written || !screen.isOpen()) co_return;
+    screen.showSaved(leftOut ? textKey("PDF saved. Receipt pictures left out, their files are missing: " +
+                                       std::to_string(leftOut) + ".")
+                             : textKey("PDF saved."),
+                     *written);
 }
 
 QCoro::Task<void> exportCsv(AppController<Report>& controller, FileDialogs& dialogs,

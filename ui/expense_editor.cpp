@@ -61,6 +61,7 @@ ExpenseCard::ExpenseCard(ReportController& controller, QWidget* parent)
       warning_(new QLabel(translate("Please check: the receipt was hard to read."), this)),
       markChecked_(new ActionButton(ActionButton::Kind::Outlined, textKey("Mark as checked"), "check", this)),
       duplicate_(new QLabel(this)),
+      pictureMissing_(new QLabel(translate("Receipt picture missing"), this)),
       date_(new DateField(textKey("Date"), this)),
       vendor_(new TextField(textKey("Vendor"), int(NameLimit), TextField::Kind::Text, {}, this)),
       vendorNote_(new QLabel(translate("Vendor from your earlier correction"), this)),
@@ -81,6 +82,8 @@ ExpenseCard::ExpenseCard(ReportController& controller, QWidget* parent)
     warning_->setWordWrap(true);
     duplicate_->setObjectName("reviewWarning");
     duplicate_->setWordWrap(true);
+    pictureMissing_->setObjectName("reviewWarning");
+    pictureMissing_->setWordWrap(true);
     vendorNote_->setObjectName("hint");
     vendorNote_->setWordWrap(true);
     warningSymbol_->setPixmap(themedIcon("warning", currentThemePalette().warning).pixmap(20, 20));
@@ -106,14 +109,19 @@ ExpenseCard::ExpenseCard(ReportController& controller, QWidget* parent)
     review->addWidget(markChecked_);
     layout->addLayout(review);
     layout->addWidget(duplicate_);
+    layout->addWidget(pictureMissing_);
     layout->addLayout(row(date_, 1, vendor_, 1));
     layout->addWidget(vendorNote_);
     layout->addLayout(row(category_, 1, currency_, 0));
     layout->addLayout(row(amount_, 1, tax_, 1));
     layout->addWidget(noRate_);
     layout->addWidget(note_);
-    // A rate typed in the editor changes no revision: the line follows every change.
-    listener_ = controller_.addListener([this] { showRate(); });
+    // A rate typed in the editor changes no revision, nor does a picture read back from the
+    // device: the line follows every change.
+    listener_ = controller_.addListener([this] {
+        showRate();
+        showPicture();
+    });
 
     vendor_->onEdited = [this](const std::string& text) { editText(&Expense::vendor, text); };
     amount_->onEdited = [this](const std::string& text) { editText(&Expense::amount, text); };
@@ -164,7 +172,7 @@ void ExpenseCard::bind(int position) {
     warningSymbol_->setVisible(line.needsReview);
     warning_->setVisible(line.needsReview);
     markChecked_->setVisible(line.needsReview);
-    showReceipt_->setVisible(controller_.receiptPictures.contains(line.id));
+    showPicture();
     date_->setValue(line.date);
     vendor_->setValue(line.vendor);
     category_->setValue(line.category);
@@ -192,6 +200,13 @@ QList<QWidget*> ExpenseCard::focusOrder() const {
 }
 
 ExpenseCard::~ExpenseCard() { controller_.removeListener(listener_); }
+
+void ExpenseCard::showPicture() {
+    const bool shown = controller_.receiptPictures.contains(expenseId_);
+    const bool missing = !shown && controller_.missingPictures.contains(expenseId_);
+    if (showReceipt_->isVisibleTo(this) != shown) showReceipt_->setVisible(shown);
+    if (pictureMissing_->isVisibleTo(this) != missing) pictureMissing_->setVisible(missing);
+}
 
 void ExpenseCard::showRate() {
     const Expense* line = expense();

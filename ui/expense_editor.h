@@ -62,6 +62,8 @@ private:
     // "No rate for EUR yet" where the converted amount would count, while the report has no rate
     // for the expense's currency.
     void showRate();
+    // "Show receipt" while the line has its picture; a note when its stored picture is lost.
+    void showPicture();
 
     ReportController& controller_;
     std::string expenseId_;
@@ -75,6 +77,7 @@ private:
     QLabel* warning_;
     ActionButton* markChecked_;
     QLabel* duplicate_;
+    QLabel* pictureMissing_;
     DateField* date_;
     TextField* vendor_;
     QLabel* vendorNote_;

@@ -6,7 +6,7 @@ the totals, the mouse wheel turned over choosers must scroll the form and leave 
 it was, a receipt picture added through the open dialog must become a card that can be
 edited beside its receipt and removed, the same receipt added twice must be marked as a possible
 duplicate until an amount typed makes them differ, the spreadsheet saved through the save dialog
-must be offered to open, and after a restart the draft must come back.
+must be offered to open, and after a restart the draft must come back with its receipt picture.
 
 Run inside an X server and a private D-Bus session:
     xvfb-run -a scripts/with-keyring tests/e2e/larkhaven_accessibility.py build/bundle/larkhaven
@@ -378,6 +378,8 @@ def main(program):
             edit_and_remove(app, card)
             mark_duplicate(app, *receipts)
             export_csv(app, data_home)
+            # A receipt kept in the report, whose picture must be there after the restart.
+            add_receipt(app, picture)
             # The draft is written shortly after the last key press.
             named(app, "Draft saved on this device")
             press(app, "Save (Ctrl+S)")
@@ -395,14 +397,16 @@ def main(program):
             card = named(app, "1 Typed in", pyatspi.ROLE_FRAME)
             assert text_of(named(card, "Amount", pyatspi.ROLE_TEXT)) == "12.50"
             assert label_after(app, "To reimburse") == "$12.50"
-            assert find_named(app, "2 bakery receipt.png", pyatspi.ROLE_FRAME) is None
+            # The receipt's picture came back from the device with the draft.
+            kept = named(app, "2 bakery receipt.png", pyatspi.ROLE_FRAME)
+            wait_for("the restored receipt picture", lambda: find_named_showing(kept, "Show receipt", pyatspi.ROLE_PUSH_BUTTON))
             # The saved report is listed in the sheet.
             press(app, "Saved (Ctrl+O)")
             named(app, "EXP-4242 · Amal Haddad")
         finally:
             stop(again)
     print("larkhaven through AT-SPI: typed, scrolled over choosers, added and removed a receipt, marked a "
-          "receipt added twice, saved a spreadsheet, saved, restarted, found the draft")
+          "receipt added twice, saved a spreadsheet, saved, restarted, found the draft and its receipt picture")
 
 
 if __name__ == "__main__":
