@@ -40,6 +40,9 @@ inline constexpr std::array CommandHelps = {
                        "DIR/<expense id>.jpg is the receipt picture of each expense, and "
                        "DIR/<expense id>-p2.jpg, -p3.jpg... its later pages (as read --pictures writes "
                        "them)."},
+    HelpEntry{"bundle", "Writes one zip file for sending the report on: the PDF report (as pdf writes it), "
+                          "the CSV and every receipt picture of --pictures DIR, named "
+                          "receipts/<line>-<vendor>.jpg. After the check unless --no-check is given."},
     HelpEntry{"logo", "Sets the report's logo from a PNG, JPEG or WebP picture (reduced as the editor "
                         "does it), or removes it with --remove, and writes the report. A picture that is "
                         "refused exits 1 with its message and writes nothing."},
@@ -70,7 +73,7 @@ inline constexpr std::array CommandHelps = {
 
 inline constexpr std::array HelpExitStatus = {
     HelpEntry{"0", "Success."},
-    HelpEntry{"1", "The report check found a problem (check, csv, pdf), a file gave a problem (read), or a "
+    HelpEntry{"1", "The report check found a problem (check, csv, pdf, bundle), a file gave a problem (read), or a "
                    "picture was refused (logo)."},
     HelpEntry{"2", "A wrong command line, or bad input: a file that cannot be read or is not a report, a "
                    "value that is not a number."},
@@ -78,12 +81,12 @@ inline constexpr std::array HelpExitStatus = {
 
 inline constexpr std::array HelpOptions = {
     HelpEntry{"-h, --help", "Prints this help and exits 0."},
-    HelpEntry{"-o FILE", "(csv, pdf, logo) Writes to FILE; - writes to standard output. A regular file is "
+    HelpEntry{"-o FILE", "(csv, pdf, bundle, logo) Writes to FILE; - writes to standard output. A regular file is "
                          "replaced whole, through a temporary file beside it; anything else, such as a "
                          "device, is written in place."},
-    HelpEntry{"--pictures DIR", "(pdf) The folder the receipt pictures are taken from; (read) the folder "
+    HelpEntry{"--pictures DIR", "(pdf, bundle) The folder the receipt pictures are taken from; (read) the folder "
                                 "they are written to."},
-    HelpEntry{"--no-check", "(pdf) Writes the PDF report even when the check finds a problem."},
+    HelpEntry{"--no-check", "(pdf, bundle) Writes the PDF report even when the check finds a problem."},
     HelpEntry{"--remove", "(logo) Removes the logo."},
     HelpEntry{"--report REPORT.json", "(read) The report the expense lines are added to."},
     HelpEntry{"--confidence C", "(parse) The OCR confidence of the text, 100 when not given."},

@@ -1,5 +1,6 @@
 // claimwright pdf: the PDF report of a report file, as the export builds it, with the receipt
-// pictures that `claimwright read --pictures` wrote.
+// pictures that `claimwright read --pictures` wrote; claimwright bundle: that PDF, the CSV and
+// the pictures in one zip.
 
 #include <algorithm>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "command.h"
+#include "csv_report.h"
 #include "export_delivery.h"
 #include "input_file.h"
 #include "json_text.h"
@@ -19,6 +21,7 @@
 #include "pdf_report_io.h"
 #include "output_file.h"
 #include "report_check.h"
+#include "report_bundle.h"
 #include "report_file.h"
 #include "report_fonts.h"
 #include "utf16.h"
@@ -30,6 +33,7 @@ namespace {
 constexpr std::size_t MaxPictureFileBytes = 12'582'912;
 
 constexpr const char* Usage = "REPORT.json -o OUT.pdf|- [--pictures DIR] [--no-check]";
+constexpr const char* BundleUsage = "REPORT.json -o OUT.zip|- [--pictures DIR] [--no-check]";
 
 struct PdfArguments {
     std::string report;
@@ -145,35 +149,74 @@ private:
     std::shared_ptr<Buffers> spares_ = std::make_shared<Buffers>();
 };
 
-int runPdf(std::span<const std::string> args) {
-    const std::optional<PdfArguments> arguments = parseArguments(args);
+// The report a PDF is built from, with its pictures.
+struct ReportToBuild {
+    Report report;
+    std::optional<PictureFolder> pictures;
+
+    ReceiptPictureLookup lookup() const { return pictures ? pictures->lookup() : ReceiptPictureLookup(); }
+};
+
+// Reads the arguments, the report and its pictures into `build`, after the check unless
+// --no-check is given; none when the command ends here with `exitCode`.
+std::optional<PdfArguments> readArguments(std::span<const std::string> args, const char* command,
+                                          const char* usage, ReportToBuild& build, int& exitCode) {
+    std::optional<PdfArguments> arguments = parseArguments(args);
     if (!arguments) {
-        std::fprintf(stderr, "usage: claimwright pdf %s\n", Usage);
-        return ExitUsage;
+        std::fprintf(stderr, "usage: claimwright %s %s\n", command, usage);
+        exitCode = ExitUsage;
+        return std::nullopt;
     }
     refuseOutputOverInput(arguments->report, arguments->output);
     const Report stored = readReport(arguments->report);
     if (arguments->check) {
-        if (const auto problem = checkReport(stored))
-            return refuseIncomplete("pdf", arguments->report, problem->second);
+        if (const auto problem = checkReport(stored)) {
+            exitCode = refuseIncomplete(command, arguments->report, problem->second);
+            return std::nullopt;
+        }
     }
     // The export builds from the report as it reads back from its stored form.
-    const std::optional<Report> copy = reportFromJson(parseJsonText(writeJsonText(toJson(stored))));
-    std::optional<PictureFolder> pictures;
+    build.report = *reportFromJson(parseJsonText(writeJsonText(toJson(stored))));
     if (arguments->pictures) {
-        pictures.emplace(*arguments->pictures, *copy);
-        pictures->check(*copy);
+        build.pictures.emplace(*arguments->pictures, build.report);
+        build.pictures->check(build.report);
     }
+    return arguments;
+}
+
+int runPdf(std::span<const std::string> args) {
+    ReportToBuild build;
+    int exitCode = ExitOk;
+    const auto arguments = readArguments(args, "pdf", Usage, build, exitCode);
+    if (!arguments) return exitCode;
     const ReportFonts fonts = readReportFonts();
     // Written as it is made: the pictures go from their files' bytes to the output unchanged,
     // and neither they nor the document are ever held whole.
     writeOutputPieces(arguments->output, [&](const OutputSink& sink) {
-        writeReportPdf(*copy, fonts, pictures ? pictures->lookup() : ReceiptPictureLookup(), sink);
+        writeReportPdf(build.report, fonts, build.lookup(), sink);
     });
     return ExitOk;
 }
 
+// The report bundle: the same PDF, the CSV and the pictures in one zip, replaced whole.
+int runBundle(std::span<const std::string> args) {
+    ReportToBuild build;
+    int exitCode = ExitOk;
+    const auto arguments = readArguments(args, "bundle", BundleUsage, build, exitCode);
+    if (!arguments) return exitCode;
+    const ReportFonts fonts = readReportFonts();
+    std::string pdf;
+    writeReportPdf(build.report, fonts, build.lookup(), [&pdf](std::string_view bytes) {
+        pdf.append(bytes);
+        return true;
+    });
+    const std::string csv = CsvReportWriter{}.write(build.report);
+    writeOutputFile(arguments->output, reportBundle(build.report, pdf, csv, build.lookup()));
+    return ExitOk;
+}
+
 const Registration reg{"pdf", Usage, &runPdf};
+const Registration bundleReg{"bundle", BundleUsage, &runBundle};
 
 }  // namespace
 }  // namespace cw::cli

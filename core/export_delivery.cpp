@@ -1,12 +1,16 @@
 #include "export_delivery.h"
 
 #include <optional>
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 #include <string_view>
 
 #include "app_log.h"
 #include "csv_report.h"
 #include "money.h"
 #include "pdf_report.h"
+#include "report_bundle.h"
 #include "string_table.h"
 #include "text_key.h"
 
@@ -49,16 +53,24 @@ void writeReportPdf(const Report& report, const ReportFonts& fonts, ReceiptPictu
     builder.write(report, sink);
 }
 
+namespace {
+
+// The pictures held in memory, as the builders ask for them.
+ReceiptPictureLookup lookupIn(const ReceiptPictures& pictures) {
+    return [&pictures](const std::string& key) -> std::optional<PictureBytes> {
+        const auto found = pictures.find(key);
+        if (found == pictures.end()) return std::nullopt;
+        return view(found->second);
+    };
+}
+
+}  // namespace
+
 QByteArray renderReportPdf(const Report& report, const ReportFonts& fonts,
                            const ReceiptPictures& pictures) {
     QByteArray pdf;
     writeReportPdf(
-        report, fonts,
-        [&pictures](const std::string& id) -> std::optional<PictureBytes> {
-            const auto found = pictures.find(id);
-            if (found == pictures.end()) return std::nullopt;
-            return view(found->second);
-        },
+        report, fonts, lookupIn(pictures),
         [&pdf](std::string_view bytes) {
             pdf.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
             return true;
@@ -109,6 +121,50 @@ QCoro::Task<void> exportPdf(AppController<Report>& controller, FileDialogs& dial
                                        std::to_string(leftOut) + ".")
                              : textKey("PDF saved."),
                      *written);
+}
+
+QCoro::Task<void> exportBundle(AppController<Report>& controller, FileDialogs& dialogs,
+                               ActionScreen screen) {
+    if (controller.busy) co_return;
+    const auto alive = controller.alive();
+    const bool valid = controller.validate();
+    if (!screen.isOpen() || !valid) co_return;
+
+    controller.busy = true;
+    controller.notify();
+    std::optional<QByteArray> bundle;
+    try {
+        co_await controller.saveToHistory(true);
+        std::optional<QByteArray> pdf;
+        if (alive) pdf = co_await controller.buildReportPdf();
+        if (alive && pdf) {
+            // Copies for the worker: the person may go on editing while the zip is made.
+            auto zipping = QtConcurrent::run([report = controller.report, pictures = controller.receiptPictures,
+                                              pdf = std::move(*pdf)] {
+                const std::string csv = CsvReportWriter{}.write(report);
+                const std::string zip = reportBundle(report, view(pdf), csv, lookupIn(pictures));
+                return QByteArray(zip.data(), qsizetype(zip.size()));
+            });
+            bundle = co_await zipping;
+        }
+    } catch (const std::exception& error) {
+        // A picture or font that cannot be read, or a zip that cannot be made.
+        qCWarning(appLog) << "the report bundle stopped:" << causeOf(error);
+    }
+    if (!alive) co_return;
+    controller.busy = false;
+    controller.notify();
+    if (!bundle || !screen.isOpen()) co_return;
+
+    std::optional<std::string> written;
+    try {
+        written = co_await saveBytesAs(dialogs, fileSlug(controller.report.reportNumber) + ".zip",
+                                       std::move(*bundle));
+    } catch (const FileDialogError& error) {
+        if (alive) showSaveFailure(controller, textKey("Could not save the report bundle: {reason}"), error);
+        co_return;
+    }
+    if (written && screen.isOpen()) screen.showSaved(textKey("Report bundle saved."), *written);
 }
 
 QCoro::Task<void> exportCsv(AppController<Report>& controller, FileDialogs& dialogs,

@@ -102,13 +102,9 @@ struct ReportFacts {
 
 ReportFacts factsOf(const Report& report) {
     ReportFacts facts;
-    for (const Expense& expense : report.items) {
-        facts.sorted.push_back(&expense);
+    facts.sorted = expensesInDateOrder(report);
+    for (const Expense& expense : report.items)
         if (expense.currency != report.reportCurrency) facts.multiCurrency = true;
-    }
-    // Stored dates are YYYY-MM-DD, so text order is date order; an empty date comes first.
-    std::stable_sort(facts.sorted.begin(), facts.sorted.end(),
-                     [](const Expense* a, const Expense* b) { return a->date < b->date; });
     return facts;
 }
 

@@ -233,8 +233,10 @@ ReportEditor::ReportEditor(ReportController& controller, FileDialogs& dialogs,
     problem_ = new Banner(Banner::Kind::Danger);
     savePdf_ = commandButton(textKey("Save PDF report"), "picture_as_pdf", true);
     saveCsv_ = commandButton(textKey("Save spreadsheet (CSV)"), "table", false);
+    saveBundle_ = commandButton(textKey("Save report bundle"), "save", false);
     connect(savePdf_, &QPushButton::clicked, this, &ReportEditor::exportPdf);
     connect(saveCsv_, &QPushButton::clicked, this, &ReportEditor::exportCsv);
+    connect(saveBundle_, &QPushButton::clicked, this, &ReportEditor::exportBundle);
 
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(16, 16, 16, 24);
@@ -251,6 +253,7 @@ ReportEditor::ReportEditor(ReportController& controller, FileDialogs& dialogs,
     exports->setSpacing(8);
     exports->addWidget(savePdf_);
     exports->addWidget(saveCsv_);
+    exports->addWidget(saveBundle_);
     layout->addLayout(exports);
     layout->addStretch();
 
@@ -329,7 +332,7 @@ void ReportEditor::redraw() {
     stopReading_->setVisible(controller_.receiptsStop != nullptr);
     stopReading_->setEnabled(controller_.receiptsStop && !controller_.receiptsStop->load());
     setTextIfChanged(progressLine_, qs(controller_.progressText));
-    for (auto* button : {addReceipts_, typeOneIn_, savePdf_, saveCsv_}) button->setEnabled(!busy);
+    for (auto* button : {addReceipts_, typeOneIn_, savePdf_, saveCsv_, saveBundle_}) button->setEnabled(!busy);
 
     structureChanged = syncRateFields() || structureChanged;
     advance_->setLabel(QStringLiteral("Advance already received ({cur})"),
@@ -467,6 +470,13 @@ void ReportEditor::exportPdf() {
     finishNumbers();
     // The check runs before the export first waits, so its result is known on return.
     cw::exportPdf(controller_, dialogs_, actionScreen());
+    pointAtProblem();
+}
+
+void ReportEditor::exportBundle() {
+    if (controller_.busy) return;
+    finishNumbers();
+    cw::exportBundle(controller_, dialogs_, actionScreen());
     pointAtProblem();
 }
 

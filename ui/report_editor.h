@@ -55,6 +55,8 @@ public:
     void addReceipts();
     void exportPdf();
     void exportCsv();
+    // The PDF, the CSV and the receipt pictures in one zip file, for sending the report on.
+    void exportBundle();
     // Every number field the user left while typing takes the stored form of its number, and a
     // date typed but not yet taken is taken, so a save or an export reads what the user meant.
     void finishNumbers();
@@ -127,6 +129,7 @@ private:
     ProblemOutline outline_;
     QPushButton* savePdf_ = nullptr;
     QPushButton* saveCsv_ = nullptr;
+    QPushButton* saveBundle_ = nullptr;
 };
 
 }  // namespace cw
