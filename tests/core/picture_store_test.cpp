@@ -144,6 +144,15 @@ TEST_F(PictureStoreTest, ActionsKeepAndDropPicturesAcrossARestart) {
              c.newReport();
              QCoro::waitFor(c.undoLast());
          }, true, true, false},
+        {"Sample, then undo", [](Controller& c) {
+             c.loadSample();
+             QCoro::waitFor(c.undoLast());
+         }, true, true, false},
+        {"remove a line, then undo", [](Controller& c) {
+             c.removeExpense(c.report.items.at(0).id);
+             QCoro::waitFor(c.saveDraft());  // the removal's draft is written before the undo
+             QCoro::waitFor(c.undoLast());
+         }, true, true, false},
         {"save, then New", [](Controller& c) {
              QCoro::waitFor(c.saveToHistory());
              c.newReport();
