@@ -78,10 +78,9 @@ void writePrivately(const fs::path& file, std::string_view bytes) {
     if (::chmod(file.c_str(), S_IRUSR | S_IWUSR) != 0) fail("could not protect", file, errno);
 }
 
-fs::path pictureFolder(const fs::path& storeFolder) {
-    const auto folder = storeFolder / PictureFolderName;
+// Made for the user alone when the first picture is written.
+void makePictureFolder(const fs::path& folder) {
     if (::mkdir(folder.c_str(), S_IRWXU) != 0 && errno != EEXIST) fail("could not create", folder, errno);
-    return folder;
 }
 
 // The stored index; an empty one when there is none, none when it cannot be read.
@@ -200,7 +199,7 @@ QCoro::Task<void> PictureStore::keep(ReceiptPictures pictures, std::set<std::str
     auto work = [pictures, held = std::move(held), tidy,
                  written = written_](const fs::path& storeFolder) {
         const auto indexFile = storeFolder / PictureIndexName;
-        const auto folder = pictureFolder(storeFolder);
+        const auto folder = storeFolder / PictureFolderName;
         auto stored = readIndex(indexFile);
         if (!stored) qCWarning(appLog) << "the picture index cannot be read and is written anew";
         PictureIndex index = stored.value_or(PictureIndex{});
@@ -216,8 +215,10 @@ QCoro::Task<void> PictureStore::keep(ReceiptPictures pictures, std::set<std::str
                 if (known.name.empty() || known.bytes != bytes) known = {bytes, pictureName(bytes)};
                 const auto file = folder / known.name;
                 struct stat info {};
-                if (::lstat(file.c_str(), &info) != 0)
+                if (::lstat(file.c_str(), &info) != 0) {
+                    makePictureFolder(folder);
                     writePrivately(file, std::string_view(bytes.constData(), std::size_t(bytes.size())));
+                }
                 names.push_back(known.name);
             }
             index[id] = std::move(names);
