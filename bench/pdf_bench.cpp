@@ -26,6 +26,7 @@
 #include "numbering.h"
 #include "pdf_reader.h"
 #include "preview_pages.h"
+#include "receipt_picture.h"
 #include "report_fonts.h"
 
 namespace cw {
@@ -157,6 +158,24 @@ void InProcessRenderNoFileWrite(benchmark::State& state) {
     state.counters["MB"] = static_cast<double>(size) / 1e6;
 }
 BENCHMARK(InProcessRenderNoFileWrite)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The 200 receipt photos reduced as the intake keeps them, then the report with them: the size
+// of the PDF a person sends is what the bound on the pictures decides.
+void IntakePicturesReport(benchmark::State& state) {
+    const ManyReceipts& many = manyReceipts(static_cast<int>(state.range(0)));
+    ReceiptPictures kept;
+    double pixels = 0;
+    for (const auto& [id, photo] : many.pictures) {
+        kept[id] = receiptPictureOfImage(photo).value_or(QByteArray());
+        const QImage picture = QImage::fromData(kept[id]);
+        pixels += double(picture.width()) * picture.height();
+    }
+    qsizetype size = 0;
+    for (auto _ : state) size = renderReportPdf(many.report, fonts(), kept).size();
+    state.counters["MB"] = static_cast<double>(size) / 1e6;
+    state.counters["Mpx"] = pixels / 1e6 / double(kept.size());
+}
+BENCHMARK(IntakePicturesReport)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Whole processes, each writing its PDF file from the same picture files: claimwright pdf of the
 // report with its pictures, and img2pdf of the pictures alone (no report pages). Their ratio is

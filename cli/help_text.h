@@ -42,8 +42,12 @@ inline constexpr std::array CommandHelps = {
                         "their currency's format, the totals as formulas, and a sheet of the totals by "
                         "category."},
     HelpEntry{"pdf", "Writes the PDF report, after the check unless --no-check is given. With --pictures, "
-                       "DIR/<expense id>.jpg is the receipt picture of each expense (as read --pictures "
-                       "writes them)."},
+                       "DIR/<expense id>.jpg is the receipt picture of each expense, and "
+                       "DIR/<expense id>-p2.jpg, -p3.jpg... its later pages (as read --pictures writes "
+                       "them)."},
+    HelpEntry{"bundle", "Writes one zip file for sending the report on: the PDF report (as pdf writes it), "
+                          "the CSV and every receipt picture of --pictures DIR, named "
+                          "receipts/<line>-<vendor>.jpg. After the check unless --no-check is given."},
     HelpEntry{"logo", "Sets the report's logo from a PNG, JPEG or WebP picture (reduced as the editor "
                         "does it), or removes it with --remove, and writes the report. A picture that is "
                         "refused exits 1 with its message and writes nothing."},
@@ -51,7 +55,8 @@ inline constexpr std::array CommandHelps = {
                         "lines, added to REPORT.json's expenses or to an empty report, and prints one JSON "
                         "object: the number added, the problems, the notice and the report. Progress goes "
                         "to standard error. With --pictures, each receipt's picture is written as "
-                        "DIR/<expense id>.jpg. A receipt whose vendor the person corrected before (in the "
+                        "DIR/<expense id>.jpg, and each later page of a receipt PDF (up to its fifth) as "
+                        "DIR/<expense id>-p2.jpg, -p3.jpg... A receipt whose vendor the person corrected before (in the "
                         "window or with remember) gets the corrected vendor and category. Exits 0 only when "
                         "every file became a line."},
     HelpEntry{"remember", "Teaches the reader that a receipt is from VENDOR, with CATEGORY if given, as "
@@ -76,7 +81,7 @@ inline constexpr std::array CommandHelps = {
 
 inline constexpr std::array HelpExitStatus = {
     HelpEntry{"0", "Success."},
-    HelpEntry{"1", "The report check found a problem (check, csv, pdf), a file gave a problem (read), or a "
+    HelpEntry{"1", "The report check found a problem (check, csv, pdf, bundle), a file gave a problem (read), or a "
                    "picture was refused (logo)."},
     HelpEntry{"2", "A wrong command line, bad input (a file that cannot be read or is not a report, a "
                    "report of more than 200 expenses, a value that is not a number), or output that "
@@ -88,12 +93,12 @@ inline constexpr std::array HelpOptions = {
     HelpEntry{"--version", "Prints the version and exits 0."},
     HelpEntry{"--locale CODE", "(csv) The interface language whose spreadsheets the CSV is for: en, ar, "
                                "bn, de, es, fr, hi, id, ja, ko, pt, ru, sw, tr, ur, vi or zh."},
-    HelpEntry{"-o FILE", "(csv, xlsx, pdf, logo) Writes to FILE; - writes to standard output. A regular file is "
+    HelpEntry{"-o FILE", "(csv, xlsx, pdf, bundle, logo) Writes to FILE; - writes to standard output. A regular file is "
                          "replaced whole, through a temporary file beside it; anything else, such as a "
                          "device, is written in place, and a pipe only while a program reads it."},
-    HelpEntry{"--pictures DIR", "(pdf) The folder the receipt pictures are taken from; (read) the folder "
+    HelpEntry{"--pictures DIR", "(pdf, bundle) The folder the receipt pictures are taken from; (read) the folder "
                                 "they are written to."},
-    HelpEntry{"--no-check", "(pdf) Writes the PDF report even when the check finds a problem."},
+    HelpEntry{"--no-check", "(pdf, bundle) Writes the PDF report even when the check finds a problem."},
     HelpEntry{"--remove", "(logo) Removes the logo."},
     HelpEntry{"--report REPORT.json", "(read) The report the expense lines are added to."},
     HelpEntry{"--confidence C", "(parse) The OCR confidence of the text, 100 when not given."},

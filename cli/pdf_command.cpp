@@ -1,5 +1,6 @@
 // claimwright pdf: the PDF report of a report file, as the export builds it, with the receipt
-// pictures that `claimwright read --pictures` wrote.
+// pictures that `claimwright read --pictures` wrote; claimwright bundle: that PDF, the CSV and
+// the pictures in one zip.
 
 #include <algorithm>
 #include <cstdio>
@@ -11,12 +12,16 @@
 #include <vector>
 
 #include "command.h"
+#include "csv_report.h"
 #include "export_delivery.h"
 #include "input_file.h"
 #include "json_text.h"
 #include "pdf_images.h"
+#include "pdf_reader.h"
+#include "pdf_report_io.h"
 #include "output_file.h"
 #include "report_check.h"
+#include "report_bundle.h"
 #include "report_file.h"
 #include "report_fonts.h"
 #include "utf16.h"
@@ -24,10 +29,11 @@
 namespace cw::cli {
 namespace {
 
-// The intake keeps pictures of at most 1100 pixels a side, far smaller than this.
+// The intake keeps pictures of about 1.2 megapixels, far smaller than this.
 constexpr std::size_t MaxPictureFileBytes = 12'582'912;
 
 constexpr const char* Usage = "REPORT.json -o OUT.pdf|- [--pictures DIR] [--no-check]";
+constexpr const char* BundleUsage = "REPORT.json -o OUT.zip|- [--pictures DIR] [--no-check]";
 
 struct PdfArguments {
     std::string report;
@@ -59,7 +65,8 @@ bool isPlainName(const std::string& id) {
     return !id.empty() && id != "." && id != ".." && id.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
 }
 
-// The receipt pictures of a report: the files DIR/<expense id>.jpg, each read when the build asks
+// The receipt pictures of a report: the files DIR/<expense id>.jpg, and DIR/<expense id>-p2.jpg and
+// on for the later pages of a receipt of several pages, each read when the build asks
 // for it into a buffer that is used again once the picture's page is written. A report of many
 // pictures then reads them through a few buffers instead of holding them all in fresh memory.
 class PictureFolder {
@@ -70,16 +77,19 @@ public:
     PictureFolder(const std::string& folder, const Report& report) {
         for (const Expense& expense : report.items) {
             if (!isPlainName(expense.id)) continue;
-            const std::string path = folder + "/" + expense.id + ".jpg";
-            std::error_code missing;
-            if (!std::filesystem::exists(std::filesystem::symlink_status(path, missing))) continue;
-            const PictureBytes picture = read(path);
-            // The pictures are decoded one at a time, each released before the next.
-            pdf::PictureFault fault = pdf::readPictureHeader(picture.bytes).fault;
-            if (fault == pdf::PictureFault::None && !pdf::pictureSource(picture.bytes).surface)
-                fault = pdf::PictureFault::Unreadable;
-            paths_[expense.id] = path;
-            if (fault != pdf::PictureFault::None) faults_[expense.id] = fault;
+            for (int page = 1; page <= MaxReceiptPdfPages; ++page) {
+                const std::string key = receiptPageKey(expense.id, page);
+                const std::string path = folder + "/" + key + ".jpg";
+                std::error_code missing;
+                if (!std::filesystem::exists(std::filesystem::symlink_status(path, missing))) break;
+                const PictureBytes picture = read(path);
+                // The pictures are decoded one at a time, each released before the next.
+                pdf::PictureFault fault = pdf::readPictureHeader(picture.bytes).fault;
+                if (fault == pdf::PictureFault::None && !pdf::pictureSource(picture.bytes).surface)
+                    fault = pdf::PictureFault::Unreadable;
+                paths_[key] = path;
+                if (fault != pdf::PictureFault::None) faults_.try_emplace(expense.id, fault);
+            }
         }
     }
 
@@ -101,8 +111,8 @@ public:
     }
 
     ReceiptPictureLookup lookup() const {
-        return [this](const std::string& id) -> std::optional<PictureBytes> {
-            const auto found = paths_.find(id);
+        return [this](const std::string& key) -> std::optional<PictureBytes> {
+            const auto found = paths_.find(key);
             if (found == paths_.end()) return std::nullopt;
             // A file that changed since it was checked is refused by the builder.
             return read(found->second);
@@ -139,35 +149,74 @@ private:
     std::shared_ptr<Buffers> spares_ = std::make_shared<Buffers>();
 };
 
-int runPdf(std::span<const std::string> args) {
-    const std::optional<PdfArguments> arguments = parseArguments(args);
+// The report a PDF is built from, with its pictures.
+struct ReportToBuild {
+    Report report;
+    std::optional<PictureFolder> pictures;
+
+    ReceiptPictureLookup lookup() const { return pictures ? pictures->lookup() : ReceiptPictureLookup(); }
+};
+
+// Reads the arguments, the report and its pictures into `build`, after the check unless
+// --no-check is given; none when the command ends here with `exitCode`.
+std::optional<PdfArguments> readArguments(std::span<const std::string> args, const char* command,
+                                          const char* usage, ReportToBuild& build, int& exitCode) {
+    std::optional<PdfArguments> arguments = parseArguments(args);
     if (!arguments) {
-        std::fprintf(stderr, "usage: claimwright pdf %s\n", Usage);
-        return ExitUsage;
+        std::fprintf(stderr, "usage: claimwright %s %s\n", command, usage);
+        exitCode = ExitUsage;
+        return std::nullopt;
     }
     refuseOutputOverInput(arguments->report, arguments->output);
     const Report stored = readReport(arguments->report);
     if (arguments->check) {
-        if (const auto problem = checkReport(stored))
-            return refuseIncomplete("pdf", arguments->report, problem->second);
+        if (const auto problem = checkReport(stored)) {
+            exitCode = refuseIncomplete(command, arguments->report, problem->second);
+            return std::nullopt;
+        }
     }
     // The export builds from the report as it reads back from its stored form.
-    const std::optional<Report> copy = reportFromJson(parseJsonText(writeJsonText(toJson(stored))));
-    std::optional<PictureFolder> pictures;
+    build.report = *reportFromJson(parseJsonText(writeJsonText(toJson(stored))));
     if (arguments->pictures) {
-        pictures.emplace(*arguments->pictures, *copy);
-        pictures->check(*copy);
+        build.pictures.emplace(*arguments->pictures, build.report);
+        build.pictures->check(build.report);
     }
+    return arguments;
+}
+
+int runPdf(std::span<const std::string> args) {
+    ReportToBuild build;
+    int exitCode = ExitOk;
+    const auto arguments = readArguments(args, "pdf", Usage, build, exitCode);
+    if (!arguments) return exitCode;
     const ReportFonts fonts = readReportFonts();
     // Written as it is made: the pictures go from their files' bytes to the output unchanged,
     // and neither they nor the document are ever held whole.
     writeOutputPieces(arguments->output, [&](const OutputSink& sink) {
-        writeReportPdf(*copy, fonts, pictures ? pictures->lookup() : ReceiptPictureLookup(), sink);
+        writeReportPdf(build.report, fonts, build.lookup(), sink);
     });
     return ExitOk;
 }
 
+// The report bundle: the same PDF, the CSV and the pictures in one zip, replaced whole.
+int runBundle(std::span<const std::string> args) {
+    ReportToBuild build;
+    int exitCode = ExitOk;
+    const auto arguments = readArguments(args, "bundle", BundleUsage, build, exitCode);
+    if (!arguments) return exitCode;
+    const ReportFonts fonts = readReportFonts();
+    std::string pdf;
+    writeReportPdf(build.report, fonts, build.lookup(), [&pdf](std::string_view bytes) {
+        pdf.append(bytes);
+        return true;
+    });
+    const std::string csv = CsvReportWriter{}.write(build.report);
+    writeOutputFile(arguments->output, reportBundle(build.report, pdf, csv, build.lookup()));
+    return ExitOk;
+}
+
 const Registration reg{"pdf", Usage, &runPdf};
+const Registration bundleReg{"bundle", BundleUsage, &runBundle};
 
 }  // namespace
 }  // namespace cw::cli

@@ -18,6 +18,7 @@
 #include "input_file.h"
 #include "intake.h"
 #include "output_file.h"
+#include "pdf_report_io.h"
 #include "reader_pool.h"
 #include "replace_file.h"
 #include "report_file.h"
@@ -151,6 +152,8 @@ QCoro::Task<int> readReceipts(ReadArguments arguments, Report report) {
         [&report, &pictures, &added, &memory](ReceiptLine line) {
             applyVendorMemory(memory, line.expense, line.clues);
             if (line.picture) pictures.emplace_back(line.expense.id, std::move(*line.picture));
+            for (std::size_t page = 0; page < line.laterPages.size(); ++page)
+                pictures.emplace_back(receiptPageKey(line.expense.id, int(page) + 2), std::move(line.laterPages[page]));
             report.items.push_back(std::move(line.expense));
             ++added;
         },

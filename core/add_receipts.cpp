@@ -4,6 +4,7 @@
 #include "reader_pool.h"
 #include "string_table.h"
 #include "batch_progress.h"
+#include "pdf_report_io.h"
 #include "text_key.h"
 
 #include <exception>
@@ -79,6 +80,9 @@ QCoro::Task<AddedReceipts> addReceipts(AppController<Report>& controller, std::v
         [&controller, &added, alive](ReceiptLine line) {
             if (!alive) return;
             if (line.picture) controller.receiptPictures[line.expense.id] = std::move(*line.picture);
+            for (std::size_t page = 0; page < line.laterPages.size(); ++page)
+                controller.receiptPictures[receiptPageKey(line.expense.id, int(page) + 2)] =
+                    std::move(line.laterPages[page]);
             controller.vendors.takeReading(line.expense, std::move(line.clues));
             controller.report.items.push_back(std::move(line.expense));
             ++added;

@@ -102,6 +102,8 @@ QCoro::Task<void> AppController<Doc>::restore() {
     auto storedId = co_await store.read("current");
     if (!alive) co_return;
     if (!currentId) currentId = std::move(storedId);
+    co_await loadPictures();
+    if (!alive) co_return;
     if (draftProblems.asideFailed || historyProblems.asideFailed)
         statusText = "A stored file could not be set aside on this device. It is kept as it is and "
                      "not written over until it can be.";
@@ -249,10 +251,58 @@ QCoro::Task<void> AppController<Doc>::storeCurrentId(std::optional<std::string> 
 }
 
 template <class Doc>
+std::set<std::string> AppController<Doc>::heldExpenseIds() const {
+    std::set<std::string> ids;
+    const auto take = [&ids](const Doc& doc) {
+        for (const auto& line : doc.items) ids.insert(line.id);
+    };
+    take(report);
+    if (undoable_) {
+        take(undoable_->report);
+        if (undoable_->deleted) take(undoable_->deleted->second.data);
+    }
+    return ids;
+}
+
+template <class Doc>
+QCoro::Task<void> AppController<Doc>::keepPictures(bool tidy) {
+    try {
+        auto keeping = pictureStore.keep(receiptPictures, heldExpenseIds(), tidy);
+        co_await std::move(keeping);
+    } catch (const StoreError& error) {
+        qCWarning(appLog) << "the receipt pictures are not stored:" << error.what();
+    }
+}
+
+template <class Doc>
+QCoro::Task<void> AppController<Doc>::loadPictures() {
+    const auto alive = lifetime_.watch();
+    std::vector<std::string> ids;
+    for (const auto& line : report.items)
+        if (!receiptPictures.contains(line.id)) ids.push_back(line.id);
+    if (ids.empty()) co_return;
+    auto finding = pictureStore.find(std::move(ids));
+    auto stored = co_await std::move(finding);
+    if (!alive) co_return;
+    for (auto& [id, bytes] : stored.pictures) {
+        missingPictures.erase(id);
+        receiptPictures.try_emplace(id, std::move(bytes));
+    }
+    missingPictures.insert(stored.missing.begin(), stored.missing.end());
+    if (stored.pictures.empty() && stored.missing.empty()) co_return;
+    previewTimer_.start();
+    notify();
+}
+
+template <class Doc>
 QCoro::Task<void> AppController<Doc>::saveDraft() {
     draftTimer_.stop();
     const auto step = this->step();
+    // The pictures go first, so that a stored draft never names an expense whose picture is not
+    // on the device yet.
     auto text = writeJsonText(toJson(report));
+    co_await keepPictures(false);
+    if (step.gone()) co_return;
     bool saved = true;
     try {
         co_await store.write("draft", std::move(text));
@@ -271,6 +321,8 @@ QCoro::Task<void> AppController<Doc>::saveDraft() {
         saving = Saving::Failed;
     }
     notify();
+    co_await keepPictures(true);
+    if (step.gone()) co_return;
     co_await vendors.learn(report);
 }
 
@@ -355,6 +407,7 @@ void AppController<Doc>::openSaved(const Entry& entry) {
     statusText = "Saved " + settings.kind + " opened.";
     offerUndo(std::move(before));
     notify();
+    loadPictures();
 }
 
 template <class Doc>
@@ -364,6 +417,7 @@ void AppController<Doc>::duplicateSaved(const Entry& entry) {
     statusText = capitalisedKind() + " duplicated with a new number.";
     offerUndo(std::move(before));
     notify();
+    loadPictures();
 }
 
 template <class Doc>
@@ -603,6 +657,7 @@ QCoro::Task<bool> AppController<Doc>::undoLast() {
     savedNow();
     previewTimer_.start();
     notify();
+    co_await keepPictures(true);
     co_return true;
 }
 
@@ -655,7 +710,7 @@ void AppController<Doc>::removeExpense(const std::string& given) {
     const std::string expenseId = given;
     auto before = undoSnapshot();
     const auto removed = std::erase_if(report.items, [&](const Expense& expense) { return expense.id == expenseId; });
-    receiptPictures.erase(expenseId);
+    removeReceiptPages(receiptPictures, expenseId);
     markChanged();
     if (removed == 0) return;
     statusText = "Expense removed.";

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "document_store.h"
 #include "history_entry.h"
 #include "lifetime.h"
+#include "picture_store.h"
 #include "product_settings.h"
 #include "report_fonts.h"
 #include "vendor_learning.h"
@@ -66,6 +68,9 @@ public:
     std::optional<QByteArray> previewPdf;
     std::optional<ReportFonts> fonts;
     ReceiptPictures receiptPictures;
+    // The receipt pictures on the device, and the expenses whose stored picture is lost.
+    PictureStore pictureStore{store};
+    std::set<std::string> missingPictures;
     std::string progressText;
     Saving saving = Saving::Idle;
     std::optional<std::chrono::system_clock::time_point> lastSavedAt;
@@ -197,6 +202,14 @@ private:
     // The one read behind historyRead.
     QCoro::Task<ReadProblems> loadHistory();
     QCoro::Task<void> storeCurrentId(std::optional<std::string> id);
+    // The expenses whose pictures must stay on the device for this window: the report's, and
+    // those the open undo would bring back.
+    std::set<std::string> heldExpenseIds() const;
+    // Writes the held expenses' pictures to the device; with `tidy`, then removes the pictures
+    // nothing refers to. Failures are logged: the report itself is not at stake.
+    QCoro::Task<void> keepPictures(bool tidy);
+    // Brings back from the device the pictures of the report's expenses that are not in memory.
+    QCoro::Task<void> loadPictures();
     // Applies one change to the stored history, read again under the store's lock so that what
     // another window or program saved meanwhile stays; `history` is then what was written. When
     // the write fails the error passes on and `history` stays as it was.

@@ -341,4 +341,15 @@ QCoro::Task<void> DocumentStore::change(
     co_await finished(std::move(job));
 }
 
+QCoro::Task<void> DocumentStore::whileLocked(
+    std::string key, std::function<void(const std::filesystem::path& folder)> work) {
+    checkName(key);
+    auto job = QtConcurrent::run(&worker_, [this, key, work = std::move(work)] {
+        const auto dir = folder();
+        const KeyLock lock(dir / (key + ".lock"));
+        work(dir);
+    });
+    co_await finished(std::move(job));
+}
+
 }  // namespace cw

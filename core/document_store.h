@@ -114,6 +114,12 @@ public:
     QCoro::Task<void> change(std::string key,
                              std::function<std::string(const std::optional<std::string>&)> apply);
 
+    // Runs `work` on the store's worker with the store's folder, under the lock that change(key)
+    // holds, so that no change of that key, in this process or another, runs meanwhile. Throws
+    // what `work` throws, and StoreError when the lock cannot be had within LockWaitMs.
+    QCoro::Task<void> whileLocked(std::string key,
+                                  std::function<void(const std::filesystem::path& folder)> work);
+
 private:
     std::filesystem::path folder();  // worker thread only
     std::filesystem::path fileOf(const std::string& key);

@@ -1,6 +1,10 @@
 #include "export_delivery.h"
 
+#include <functional>
 #include <optional>
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 #include <string_view>
 
 #include "app_log.h"
@@ -8,6 +12,7 @@
 #include "languages.h"
 #include "money.h"
 #include "pdf_report.h"
+#include "report_bundle.h"
 #include "string_table.h"
 #include "text_key.h"
 #include "xlsx_report.h"
@@ -70,6 +75,14 @@ QCoro::Task<void> saveSpreadsheet(AppController<Report>& controller, FileDialogs
     if (written && screen.isOpen()) screen.showSaved(kind.saved, *written);
 }
 
+// The report's expenses whose stored picture is lost, so that the PDF has no page for them.
+std::size_t picturesLeftOut(const AppController<Report>& controller) {
+    std::size_t count = 0;
+    for (const Expense& line : controller.report.items)
+        if (controller.missingPictures.contains(line.id) && !controller.receiptPictures.contains(line.id)) ++count;
+    return count;
+}
+
 }  // namespace
 
 void writeReportPdf(const Report& report, const ReportFonts& fonts, ReceiptPictureLookup pictures,
@@ -80,16 +93,24 @@ void writeReportPdf(const Report& report, const ReportFonts& fonts, ReceiptPictu
     builder.write(report, sink);
 }
 
+namespace {
+
+// The pictures held in memory, as the builders ask for them.
+ReceiptPictureLookup lookupIn(const ReceiptPictures& pictures) {
+    return [&pictures](const std::string& key) -> std::optional<PictureBytes> {
+        const auto found = pictures.find(key);
+        if (found == pictures.end()) return std::nullopt;
+        return view(found->second);
+    };
+}
+
+}  // namespace
+
 QByteArray renderReportPdf(const Report& report, const ReportFonts& fonts,
                            const ReceiptPictures& pictures) {
     QByteArray pdf;
     writeReportPdf(
-        report, fonts,
-        [&pictures](const std::string& id) -> std::optional<PictureBytes> {
-            const auto found = pictures.find(id);
-            if (found == pictures.end()) return std::nullopt;
-            return view(found->second);
-        },
+        report, fonts, lookupIn(pictures),
         [&pdf](std::string_view bytes) {
             pdf.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
             return true;
@@ -104,8 +125,20 @@ QCoro::Task<std::optional<std::string>> saveBytesAs(FileDialogs& dialogs, std::s
                                     std::move(bytes));
 }
 
-QCoro::Task<void> exportPdf(AppController<Report>& controller, FileDialogs& dialogs,
-                            ActionScreen screen) {
+namespace {
+
+// An export of the built PDF: the saved file's extension, the bytes made from the PDF on a worker
+// (the PDF itself when unset), and the texts of a failed write and of the written file.
+struct BuiltExport {
+    std::string extension;
+    std::function<QByteArray(const Report&, const ReceiptPictures&, const QByteArray& pdf)> make;
+    const char* failure;
+    std::string saved;
+};
+
+// Check, record quietly in the history, build (busy meanwhile), ask for the file, write, confirm.
+QCoro::Task<void> exportBuilt(AppController<Report>& controller, FileDialogs& dialogs,
+                              ActionScreen screen, BuiltExport what) {
     if (controller.busy) co_return;
     const auto alive = controller.alive();
     const bool valid = controller.validate();
@@ -113,28 +146,62 @@ QCoro::Task<void> exportPdf(AppController<Report>& controller, FileDialogs& dial
 
     controller.busy = true;
     controller.notify();
-    std::optional<QByteArray> pdf;
+    std::optional<QByteArray> bytes;
     try {
         co_await controller.saveToHistory(true);
-        if (alive) pdf = co_await controller.buildReportPdf();
+        if (alive) bytes = co_await controller.buildReportPdf();
+        if (alive && bytes && what.make) {
+            // Copies for the worker: the person may go on editing while the file is made.
+            auto making = QtConcurrent::run([make = what.make, report = controller.report,
+                                             pictures = controller.receiptPictures, pdf = std::move(*bytes)] {
+                return make(report, pictures, pdf);
+            });
+            bytes = co_await making;
+        }
     } catch (const std::exception& error) {
-        // A picture or font that cannot be read: the export ends without a message.
-        qCWarning(appLog) << "the PDF export stopped:" << causeOf(error);
+        // A picture or font that cannot be read, or a file that cannot be made: the export ends
+        // without a message.
+        qCWarning(appLog) << "the export stopped:" << causeOf(error);
+        bytes.reset();
     }
     if (!alive) co_return;
     controller.busy = false;
     controller.notify();
-    if (!pdf || !screen.isOpen()) co_return;
+    if (!bytes || !screen.isOpen()) co_return;
 
     std::optional<std::string> written;
     try {
-        written = co_await saveBytesAs(dialogs, fileSlug(controller.report.reportNumber) + ".pdf",
-                                       std::move(*pdf));
+        written = co_await saveBytesAs(dialogs, fileSlug(controller.report.reportNumber) + "." + what.extension,
+                                       std::move(*bytes));
     } catch (const FileDialogError& error) {
-        if (alive) showSaveFailure(controller, textKey("Could not save the PDF: {reason}"), error.what());
+        if (alive) showSaveFailure(controller, what.failure, error.what());
         co_return;
     }
-    if (written && screen.isOpen()) screen.showSaved(textKey("PDF saved."), *written);
+    if (written && screen.isOpen()) screen.showSaved(what.saved, *written);
+}
+
+}  // namespace
+
+QCoro::Task<void> exportPdf(AppController<Report>& controller, FileDialogs& dialogs,
+                            ActionScreen screen) {
+    const std::size_t leftOut = picturesLeftOut(controller);
+    return exportBuilt(controller, dialogs, std::move(screen),
+                       {"pdf", {}, textKey("Could not save the PDF: {reason}"),
+                        leftOut ? textKey("PDF saved. Receipt pictures left out, their files are missing: " +
+                                          std::to_string(leftOut) + ".")
+                                : textKey("PDF saved.")});
+}
+
+QCoro::Task<void> exportBundle(AppController<Report>& controller, FileDialogs& dialogs,
+                               ActionScreen screen) {
+    const auto zip = [](const Report& report, const ReceiptPictures& pictures, const QByteArray& pdf) {
+        const std::string csv = CsvReportWriter{}.write(report);
+        const std::string bundle = reportBundle(report, view(pdf), csv, lookupIn(pictures));
+        return QByteArray(bundle.data(), qsizetype(bundle.size()));
+    };
+    return exportBuilt(controller, dialogs, std::move(screen),
+                       {"zip", zip, textKey("Could not save the report bundle: {reason}"),
+                        textKey("Report bundle saved.")});
 }
 
 QCoro::Task<void> exportCsv(AppController<Report>& controller, FileDialogs& dialogs,

@@ -44,6 +44,13 @@ QCoro::Task<std::optional<std::string>> saveBytesAs(FileDialogs& dialogs, std::s
 QCoro::Task<void> exportPdf(AppController<Report>& controller, FileDialogs& dialogs,
                             ActionScreen screen);
 
+// The bundle for sending the report on: check, record quietly in the history, build the PDF,
+// zip it with the CSV and the receipt pictures (reportBundle) off the UI thread, ask for the
+// file, write, confirm with "Report bundle saved." and the file's path. Stops and fails as
+// exportPdf does, with "Could not save the report bundle: <reason>" for a failed write.
+QCoro::Task<void> exportBundle(AppController<Report>& controller, FileDialogs& dialogs,
+                               ActionScreen screen);
+
 // Check, write the CSV text of the current report, confirm with "CSV saved." and the file's
 // path; a failed write puts "Could not save the CSV: <reason>" in errorText. Neither the history
 // nor busy is touched.

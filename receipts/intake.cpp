@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <iterator>
 #include <limits>
 #include <memory>
 
@@ -97,24 +98,28 @@ QCoro::Task<std::optional<QByteArray>> pictureOfImage(QByteArray bytes, StopFlag
     co_return QByteArray(reply.message->data() + 1, qsizetype(reply.message->size() - 1));
 }
 
-QCoro::Task<std::optional<QByteArray>> pictureOfPdf(QByteArray bytes, std::string password) {
+// A picture of each page the reader reads, up to the first one that cannot be drawn; none when
+// not even the first one can.
+QCoro::Task<std::vector<QByteArray>> picturesOfPdf(QByteArray bytes, std::string password) {
     PdfPageSource source;
-    std::optional<QByteArray> picture;
+    std::vector<QByteArray> pictures;
     try {
         auto opening = openPdf(bytes, MaxReceiptFileBytes, MaxPdfPicturePages, password);
         source = co_await std::move(opening);
-        const QSizeF size = source.pageSize(0);
-        if (!(size.width() > 0 && size.height() > 0)) throw PdfReadError("no first page");
-        const double scale = ReceiptPictureSide / std::max(size.width(), size.height());
-        auto drawing = source.renderReceiptPicture(0, int(std::lround(size.width() * scale)),
-                                                   int(std::lround(size.height() * scale)));
-        picture = co_await std::move(drawing);
+        const int pages = std::min(source.pageCount(), MaxReceiptPdfPages);
+        for (int page = 0; page < pages; ++page) {
+            const QSizeF size = source.pageSize(page);
+            if (!(size.width() > 0 && size.height() > 0)) break;
+            const QSize pixels = receiptPictureSize(size.width(), size.height());
+            auto drawing = source.renderReceiptPicture(page, pixels.width(), pixels.height());
+            pictures.push_back(co_await std::move(drawing));
+        }
     } catch (const std::exception&) {
-        picture.reset();
+        // The pages drawn before the failure are kept.
     }
     auto closing = source.close();
     co_await std::move(closing);
-    co_return picture;
+    co_return pictures;
 }
 
 }  // namespace
@@ -191,13 +196,21 @@ Expense expenseFromReceipt(const ParsedReceipt& parsed, const std::string& repor
     return expense;
 }
 
-QCoro::Task<std::optional<QByteArray>> makeReceiptPicture(QByteArray bytes, StopFlag stop, std::string password) {
+QCoro::Task<std::vector<QByteArray>> makeReceiptPictures(QByteArray bytes, StopFlag stop, std::string password) {
     if (bytes.size() > 4 && bytes.startsWith("%PDF")) {
-        auto drawing = pictureOfPdf(std::move(bytes), std::move(password));
+        auto drawing = picturesOfPdf(std::move(bytes), std::move(password));
         co_return co_await std::move(drawing);
     }
     auto making = pictureOfImage(std::move(bytes), std::move(stop));
-    co_return co_await std::move(making);
+    auto picture = co_await std::move(making);
+    co_return picture ? std::vector<QByteArray>{std::move(*picture)} : std::vector<QByteArray>{};
+}
+
+QCoro::Task<std::optional<QByteArray>> makeReceiptPicture(QByteArray bytes, StopFlag stop) {
+    auto making = makeReceiptPictures(std::move(bytes), std::move(stop));
+    auto pictures = co_await std::move(making);
+    if (pictures.empty()) co_return std::nullopt;
+    co_return pictures.front();
 }
 
 namespace {
@@ -241,10 +254,15 @@ QCoro::Task<void> readBatchFile(ReceiptFile file, std::string reportCurrency, bo
         if (reading) {
             const ParsedReceipt parsed = ReceiptParser::parse(reading->text, reading->confidence, reading->lines);
             ReceiptLine line{expenseFromReceipt(parsed, reportCurrency, file.name), std::nullopt,
-                             receiptClues(reading->text, reading->lines)};
+                             receiptClues(reading->text, reading->lines), {}};
             if (withPicture) {
-                auto drawing = makeReceiptPicture(file.bytes, stop, file.password);
-                line.picture = co_await std::move(drawing);
+                auto drawing = makeReceiptPictures(file.bytes, stop, file.password);
+                auto pages = co_await std::move(drawing);
+                if (!pages.empty()) {
+                    line.picture = std::move(pages.front());
+                    line.laterPages.assign(std::make_move_iterator(pages.begin() + 1),
+                                           std::make_move_iterator(pages.end()));
+                }
             }
             state->line = std::move(line);
         }

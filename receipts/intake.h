@@ -78,10 +78,13 @@ Expense expenseFromReceipt(const ParsedReceipt& parsed, const std::string& repor
 // An amount as an expense field holds it: exactly two decimals, no grouping.
 std::string amountText(double value);
 
-// A JPEG (quality 70, at most 1100 pixels on the longer side) of the picture or of the PDF's first
-// page; none when it cannot be made within the decoding limit or was stopped. Never fails.
-QCoro::Task<std::optional<QByteArray>> makeReceiptPicture(QByteArray bytes, StopFlag stop = {},
+// The receipt pictures (JPEGs bounded as receiptPictureSize says) of a picture, or of each page
+// of a PDF the reader reads (MaxReceiptPdfPages); empty when none can be made within the decoding
+// limit or the reading was stopped. Never fails.
+QCoro::Task<std::vector<QByteArray>> makeReceiptPictures(QByteArray bytes, StopFlag stop = {},
                                                           std::string password = {});
+// The first of them; none when there is none.
+QCoro::Task<std::optional<QByteArray>> makeReceiptPicture(QByteArray bytes, StopFlag stop = {});
 
 // function(argument) on a separate worker; a failure inside it is raised to the caller as it was
 // thrown.
@@ -106,6 +109,8 @@ struct ReceiptLine {
     Expense expense;
     std::optional<QByteArray> picture;
     ReceiptClues clues;
+    // The pictures of a receipt PDF's second page on, kept under receiptPageKey.
+    std::vector<QByteArray> laterPages;
 };
 
 // What a batch reads into, asked and told on the UI thread as the batch goes.

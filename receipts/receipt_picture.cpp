@@ -13,6 +13,14 @@ int roundedPixels(double value) { return std::max(1, int(std::lround(value))); }
 
 }  // namespace
 
+QSize receiptPictureSize(double width, double height) {
+    const double byArea = std::sqrt(ReceiptPictureArea / (width * height));
+    const double bySide = ReceiptPictureMaxSide / std::max(width, height);
+    const double scale = std::min(byArea, bySide);
+    return {std::min(roundedPixels(width * scale), ReceiptPictureMaxSide),
+            std::min(roundedPixels(height * scale), ReceiptPictureMaxSide)};
+}
+
 std::optional<QByteArray> receiptPictureOfImage(const QByteArray& bytes) {
     try {
         const QSize header = readImageHeader(bytes);
@@ -21,13 +29,9 @@ std::optional<QByteArray> receiptPictureOfImage(const QByteArray& bytes) {
         if (qint64(image.pixels.width()) * image.pixels.height() > MaxImagePixels)
             return std::nullopt;
         QImage upright = applyOrientation(std::move(image)).pixels;
-        const int w = upright.width();
-        const int h = upright.height();
-        constexpr int Side = ReceiptPictureSide;
-        if (w > Side || h > Side) {
-            upright = w < h ? resizeAreaAveraging(upright, roundedPixels(double(w) * Side / h), Side)
-                            : resizeAreaAveraging(upright, Side, roundedPixels(double(h) * Side / w));
-        }
+        const QSize bounded = receiptPictureSize(upright.width(), upright.height());
+        if (bounded.width() < upright.width() || bounded.height() < upright.height())
+            upright = resizeAreaAveraging(upright, bounded.width(), bounded.height());
         if (channelCount(upright) != 3) upright = convertChannels(upright, 3);
         return encodeJpeg(upright, ReceiptPictureQuality);
     } catch (const std::exception&) {

@@ -18,12 +18,13 @@ using Surface = std::unique_ptr<cairo_surface_t, SurfaceRelease>;
 
 // The most pixels one picture of the report may have: a PNG is decoded whole (4 bytes a pixel)
 // before it is scaled down to embed, one picture at a time. The intake keeps receipt pictures of
-// at most 1100 pixels a side and the logo control logos of at most 600.
+// at most 3000 pixels a side and the logo control logos of at most 600.
 inline constexpr long long MaxPicturePixels = 25'000'000;
 
 // The longest side, in pixels, of a decoded picture as the PDF embeds it; a larger one is
-// scaled down. 1600 pixels across a receipt's box (515 points) is over 220 pixels an inch.
-inline constexpr int MaxEmbeddedSide = 1600;
+// scaled down. 3000 pixels down a tall receipt's page (760 points) is over 280 pixels an inch,
+// as the intake's longest receipt pictures are.
+inline constexpr int MaxEmbeddedSide = 3000;
 
 // Why a picture cannot be drawn.
 enum class PictureFault { None, Unreadable, TooLarge };

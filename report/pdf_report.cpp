@@ -65,13 +65,34 @@ constexpr double NumberColumnWidth = 20;
 // Space after each line of the category list.
 constexpr double CategoryLineGap = 3;
 constexpr std::size_t ReceiptsPerPage = 2;
+// A picture more than this many times as tall as it is wide (a till roll) gets a page of its own
+// and the page's whole height: in half a page its print would be too small to read.
+constexpr int TallPictureRatio = 2;
 
 // A receipt's picture is asked for and decoded only for its page and released once the page is
 // written, so a build holds the files and pixels of at most one page's pictures.
 struct ReceiptEntry {
     std::size_t number;
     const Expense* expense;
+    bool tall = false;
+    int page = 1;   // of a receipt of several pages
+    int pages = 1;
 };
+
+// The receipt pages: in table order, two receipts to a page, a tall one alone on its page.
+std::vector<std::span<const ReceiptEntry>> receiptPages(const std::vector<ReceiptEntry>& receipts) {
+    std::vector<std::span<const ReceiptEntry>> pages;
+    const std::span<const ReceiptEntry> all(receipts);
+    for (std::size_t first = 0; first < all.size();) {
+        std::size_t count = 1;
+        while (!all[first].tall && count < ReceiptsPerPage && first + count < all.size() &&
+               !all[first + count].tall)
+            ++count;
+        pages.push_back(all.subspan(first, count));
+        first += count;
+    }
+    return pages;
+}
 
 // The values of one report that the pages print, worked out once.
 struct ReportFacts {
@@ -81,13 +102,9 @@ struct ReportFacts {
 
 ReportFacts factsOf(const Report& report) {
     ReportFacts facts;
-    for (const Expense& expense : report.items) {
-        facts.sorted.push_back(&expense);
+    facts.sorted = expensesInDateOrder(report);
+    for (const Expense& expense : report.items)
         if (expense.currency != report.reportCurrency) facts.multiCurrency = true;
-    }
-    // Stored dates are YYYY-MM-DD, so text order is date order; an empty date comes first.
-    std::stable_sort(facts.sorted.begin(), facts.sorted.end(),
-                     [](const Expense* a, const Expense* b) { return a->date < b->date; });
     return facts;
 }
 
@@ -304,13 +321,18 @@ private:
 std::string captionOf(const ReceiptEntry& entry) {
     const Expense& expense = *entry.expense;
     const std::string_view vendor = trim(expense.vendor);
-    return std::to_string(entry.number) + ". " +
-           (vendor.empty() ? std::string("Receipt") : std::string(vendor)) + " · " +
-           (expense.date.empty() ? std::string() : displayDate(expense.date)) + " · " +
-           formatMoney(roundedAmount(expense), expense.currency);
+    std::string caption = std::to_string(entry.number) + ". " +
+                          (vendor.empty() ? std::string("Receipt") : std::string(vendor)) + " · " +
+                          (expense.date.empty() ? std::string() : displayDate(expense.date)) + " · " +
+                          formatMoney(roundedAmount(expense), expense.currency);
+    if (entry.pages > 1)
+        caption += " · Receipt " + std::to_string(entry.number) + ", page " + std::to_string(entry.page) +
+                   " of " + std::to_string(entry.pages);
+    return caption;
 }
 
-// One receipt page: the heading on the first, then one or two entries sharing the height.
+// One receipt page: the heading on the first, then one or two entries sharing the height, or a
+// tall one with all of it.
 void drawReceiptPage(const Canvas& canvas, const Composer& composer, const ReceiptPictureLookup& pictures,
                      std::span<const ReceiptEntry> entries, bool first) {
     const PageFormat& page = ReceiptPage;
@@ -322,10 +344,11 @@ void drawReceiptPage(const Canvas& canvas, const Composer& composer, const Recei
         y += heading->height(width) + 8;
     }
     // Half the page each, also for a lone last receipt: it is shown at the size of the others.
-    const double share = (page.top + page.contentHeight() - y) / static_cast<double>(ReceiptsPerPage);
+    const double share = (page.top + page.contentHeight() - y) /
+                         static_cast<double>(entries.front().tall ? 1 : ReceiptsPerPage);
     for (const ReceiptEntry& entry : entries) {
         // Cairo holds the surface, and through it the file's bytes, until the page is written.
-        const auto bytes = pictures(entry.expense->id);
+        const auto bytes = pictures(receiptPageKey(entry.expense->id, entry.page));
         const PictureSource picture = bytes ? pictureSource(bytes->bytes, bytes->keeper) : PictureSource{};
         if (!picture.surface) throw PdfBuildError(receiptPictureProblem(PictureFault::Unreadable));
         auto caption = composer.text(captionOf(entry), style::Caption);
@@ -433,18 +456,24 @@ PictureSource logoPicture(const std::string& logo, std::string& bytes) {
     return pictureSource(bytes);
 }
 
-// Receipt entries in table order, numbered by their row; a picture whose header cannot be read
-// or is over the size limit fails the whole build before anything is drawn.
+// Receipt entries in table order, numbered by their row, one for each page of a receipt (its
+// pages run until the first one missing); a picture whose header cannot be read or is over the
+// size limit fails the whole build before anything is drawn.
 std::vector<ReceiptEntry> receiptEntries(const ReportFacts& facts,
                                          const ReceiptPictureLookup& pictures) {
     std::vector<ReceiptEntry> receipts;
     for (std::size_t i = 0; i < facts.sorted.size() && pictures; ++i) {
         const Expense& expense = *facts.sorted[i];
-        const auto bytes = pictures(expense.id);
-        if (!bytes) continue;
-        const PictureFault fault = readPictureHeader(bytes->bytes).fault;
-        if (fault != PictureFault::None) throw PdfBuildError(receiptPictureProblem(fault));
-        receipts.push_back({i + 1, &expense});
+        const std::size_t first = receipts.size();
+        for (int page = 1;; ++page) {
+            const auto bytes = pictures(receiptPageKey(expense.id, page));
+            if (!bytes) break;
+            const PictureHeader header = readPictureHeader(bytes->bytes);
+            if (header.fault != PictureFault::None) throw PdfBuildError(receiptPictureProblem(header.fault));
+            receipts.push_back({i + 1, &expense, header.height > TallPictureRatio * header.width, page, 1});
+        }
+        for (std::size_t entry = first; entry < receipts.size(); ++entry)
+            receipts[entry].pages = int(receipts.size() - first);
     }
     return receipts;
 }
@@ -512,7 +541,8 @@ void PdfReportBuilder::write(const Report& report, const PdfByteSink& sink) cons
     //    each written out when it is done.
     FlowRun run = reportRun(composer, report, facts, logo);
     const int reportPages = run.paginate();
-    const int pageCount = reportPages + static_cast<int>((receipts.size() + ReceiptsPerPage - 1) / ReceiptsPerPage);
+    const auto receiptPageList = receiptPages(receipts);
+    const int pageCount = reportPages + static_cast<int>(receiptPageList.size());
     for (int page = 0; page < reportPages; ++page) {
         run.drawPage(canvas, page, *composer.footer(report, page + 1, pageCount));
         cairo_show_page(cr.get());
@@ -520,9 +550,8 @@ void PdfReportBuilder::write(const Report& report, const PdfByteSink& sink) cons
         // The logo is on the first page only: written out with it, its pixels go now.
         if (page == 0) logo.surface.reset();
     }
-    for (std::size_t first = 0; first < receipts.size(); first += ReceiptsPerPage) {
-        const std::size_t count = std::min(ReceiptsPerPage, receipts.size() - first);
-        drawReceiptPage(canvas, composer, pictures_, std::span(receipts).subspan(first, count), first == 0);
+    for (std::size_t page = 0; page < receiptPageList.size(); ++page) {
+        drawReceiptPage(canvas, composer, pictures_, receiptPageList[page], page == 0);
         cairo_show_page(cr.get());
         output.check();
     }

@@ -20,7 +20,13 @@ struct PictureBytes {
     std::shared_ptr<const void> keeper;
 };
 
-// The receipt picture of an expense id, or none. A build asks for every picture twice: first to
+// The key under which a receipt's page is looked up and kept: the expense id for the first page,
+// "<id>-p2", "<id>-p3"... for the next ones of a receipt of several pages.
+inline std::string receiptPageKey(std::string_view expenseId, int page) {
+    return page <= 1 ? std::string(expenseId) : std::string(expenseId) + "-p" + std::to_string(page);
+}
+
+// The receipt picture under a key (receiptPageKey), or none. A build asks for every picture twice: first to
 // check them all before anything is drawn, then to draw each, holding it until its page is
 // written. So a lookup that reads files needs memory for a page's pictures only.
 using ReceiptPictureLookup = std::function<std::optional<PictureBytes>(const std::string& expenseId)>;

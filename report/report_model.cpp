@@ -76,6 +76,14 @@ void setRate(Report& report, std::string_view code, std::string value) {
     report.rates.emplace_back(std::string(code), std::move(value));
 }
 
+std::vector<const Expense*> expensesInDateOrder(const Report& report) {
+    std::vector<const Expense*> lines;
+    for (const Expense& expense : report.items) lines.push_back(&expense);
+    // Stored dates are YYYY-MM-DD, so text order is date order; an empty date comes first.
+    std::stable_sort(lines.begin(), lines.end(), [](const Expense* a, const Expense* b) { return a->date < b->date; });
+    return lines;
+}
+
 std::size_t roomForExpenses(const Report& report) {
     return report.items.size() >= MaxExpenses ? 0 : MaxExpenses - report.items.size();
 }

@@ -87,6 +87,10 @@ const std::string* findRate(const Report& report, std::string_view code);
 // Sets or replaces the rate text of a currency, keeping the entry's place.
 void setRate(Report& report, std::string_view code, std::string value);
 
+// The expenses in the order of the report's table: by date (an empty date first), lines of one
+// date in the order they were entered.
+std::vector<const Expense*> expensesInDateOrder(const Report& report);
+
 // How many more expenses the report takes before it holds MaxExpenses.
 std::size_t roomForExpenses(const Report& report);
 

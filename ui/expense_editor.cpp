@@ -88,6 +88,7 @@ ExpenseCard::ExpenseCard(ReportController& controller, QWidget* parent)
       warning_(new QLabel(translate("Please check: the receipt was hard to read."), this)),
       markChecked_(new ActionButton(ActionButton::Kind::Outlined, textKey("Mark as checked"), "check", this)),
       duplicate_(new QLabel(this)),
+      pictureMissing_(new QLabel(translate("Receipt picture missing"), this)),
       date_(new DateField(textKey("Date"), this)),
       vendor_(new TextField(textKey("Vendor"), int(NameLimit), TextField::Kind::Text, {}, this)),
       vendorNote_(new QLabel(translate("Vendor from your earlier correction"), this)),
@@ -112,6 +113,8 @@ ExpenseCard::ExpenseCard(ReportController& controller, QWidget* parent)
     warning_->setWordWrap(true);
     duplicate_->setObjectName("reviewWarning");
     duplicate_->setWordWrap(true);
+    pictureMissing_->setObjectName("reviewWarning");
+    pictureMissing_->setWordWrap(true);
     vendorNote_->setObjectName("hint");
     vendorNote_->setWordWrap(true);
     warningSymbol_->setPixmap(themedIcon("warning", currentThemePalette().warning).pixmap(20, 20));
@@ -137,6 +140,7 @@ ExpenseCard::ExpenseCard(ReportController& controller, QWidget* parent)
     review->addWidget(markChecked_);
     layout->addLayout(review);
     layout->addWidget(duplicate_);
+    layout->addWidget(pictureMissing_);
     // A vendor's name takes the card's width; the date needs only half of it.
     auto* dateRow = new QHBoxLayout;
     dateRow->setSpacing(12);
@@ -153,8 +157,12 @@ ExpenseCard::ExpenseCard(ReportController& controller, QWidget* parent)
     layout->addLayout(row(amount_, 1, tax_, 1));
     layout->addWidget(noRate_);
     layout->addWidget(note_);
-    // A rate typed in the editor changes no revision: the line follows every change.
-    listener_ = controller_.addListener([this] { showRate(); });
+    // A rate typed in the editor changes no revision, nor does a picture read back from the
+    // device: the line follows every change.
+    listener_ = controller_.addListener([this] {
+        showRate();
+        showPicture();
+    });
 
     vendor_->onEdited = [this](const std::string& text) { editText(&Expense::vendor, text, CheckVendor); };
     amount_->onEdited = [this](const std::string& text) { editText(&Expense::amount, text, CheckAmount); };
@@ -216,7 +224,7 @@ void ExpenseCard::bind(int position) {
     number_->setText(QString::number(position + 1));
     source_->setText(expenseSource(line));
     setAccessibleName(expenseCardName(line, position));
-    showReceipt_->setVisible(controller_.receiptPictures.contains(line.id));
+    showPicture();
     date_->setValue(line.date);
     vendor_->setValue(line.vendor);
     category_->setValue(line.category);
@@ -267,6 +275,13 @@ QList<QWidget*> ExpenseCard::focusOrder() const {
 }
 
 ExpenseCard::~ExpenseCard() { controller_.removeListener(listener_); }
+
+void ExpenseCard::showPicture() {
+    const bool shown = controller_.receiptPictures.contains(expenseId_);
+    const bool missing = !shown && controller_.missingPictures.contains(expenseId_);
+    if (showReceipt_->isVisibleTo(this) != shown) showReceipt_->setVisible(shown);
+    if (pictureMissing_->isVisibleTo(this) != missing) pictureMissing_->setVisible(missing);
+}
 
 void ExpenseCard::showRate() {
     const Expense* line = expense();

@@ -72,6 +72,8 @@ private:
     void showRate();
     // The review state: the reader's warning, "Mark as checked" and the fields that want a look.
     void showReview();
+    // "Show receipt" while the line has its picture; a note when its stored picture is lost.
+    void showPicture();
 
     ReportController& controller_;
     std::string expenseId_;
@@ -85,6 +87,7 @@ private:
     QLabel* warning_;
     ActionButton* markChecked_;
     QLabel* duplicate_;
+    QLabel* pictureMissing_;
     DateField* date_;
     TextField* vendor_;
     QLabel* vendorNote_;

@@ -257,6 +257,7 @@ ReportEditor::ReportEditor(ReportController& controller, FileDialogs& dialogs,
     problem_ = new Banner(Banner::Kind::Danger);
     savePdf_ = commandButton(textKey("Save PDF report"), "picture_as_pdf", true);
     saveCsv_ = commandButton(textKey("Save spreadsheet (CSV)"), "table", false);
+    saveBundle_ = commandButton(textKey("Save report bundle"), "save", false);
     connect(savePdf_, &QPushButton::clicked, this, &ReportEditor::exportPdf);
     connect(saveCsv_, &QPushButton::clicked, this, &ReportEditor::exportCsv);
     saveXlsx_ = commandButton(textKey("Save spreadsheet (Excel)"), "table", false);
@@ -269,6 +270,7 @@ ReportEditor::ReportEditor(ReportController& controller, FileDialogs& dialogs,
         QPrintDialog dialog(&printer, this);
         return dialog.exec() == QDialog::Accepted;
     };
+    connect(saveBundle_, &QPushButton::clicked, this, &ReportEditor::exportBundle);
 
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(16, 16, 16, 24);
@@ -288,6 +290,7 @@ ReportEditor::ReportEditor(ReportController& controller, FileDialogs& dialogs,
     exports->addWidget(saveXlsx_);
     exports->addWidget(saveLocaleCsv_);
     exports->addWidget(print_);
+    exports->addWidget(saveBundle_);
     layout->addLayout(exports);
     layout->addStretch();
 
@@ -388,7 +391,8 @@ void ReportEditor::redraw() {
     stopReading_->setVisible(controller_.receiptsStop != nullptr);
     stopReading_->setEnabled(controller_.receiptsStop && !controller_.receiptsStop->load());
     setTextIfChanged(progressLine_, qs(controller_.progressText));
-    for (auto* button : {addReceipts_, typeOneIn_, savePdf_, saveCsv_, saveXlsx_, saveLocaleCsv_, print_})
+    for (auto* button : {addReceipts_, typeOneIn_, savePdf_, saveCsv_, saveXlsx_, saveLocaleCsv_, print_,
+                         saveBundle_})
         button->setEnabled(!busy);
 
     structureChanged = syncRateFields() || structureChanged;
@@ -634,6 +638,7 @@ void ReportEditor::exportPdf() { startExport(&cw::exportPdf); }
 void ReportEditor::exportCsv() { startExport(&cw::exportCsv); }
 void ReportEditor::exportLocaleCsv() { startExport(&cw::exportLocaleCsv); }
 void ReportEditor::exportXlsx() { startExport(&cw::exportXlsx); }
+void ReportEditor::exportBundle() { startExport(&cw::exportBundle); }
 
 void ReportEditor::print() {
     if (controller_.busy) return;

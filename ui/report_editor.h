@@ -79,6 +79,8 @@ public:
     void startAtTop();
     // The report's first empty field, else its first one: where typing starts in a new window.
     void focusFirstEmptyField();
+    // The PDF, the CSV and the receipt pictures in one zip file, for sending the report on.
+    void exportBundle();
     // Every number field the user left while typing takes the stored form of its number, and a
     // date typed but not yet taken is taken, so a save or an export reads what the user meant.
     void finishNumbers();
@@ -166,6 +168,7 @@ private:
     QPushButton* saveLocaleCsv_ = nullptr;
     QPushButton* saveXlsx_ = nullptr;
     QPushButton* print_ = nullptr;
+    QPushButton* saveBundle_ = nullptr;
 };
 
 }  // namespace cw

@@ -7,7 +7,7 @@ it was, a receipt picture added through the open dialog must become a card that 
 edited beside its receipt and removed, the same receipt added twice must be marked as a possible
 duplicate until an amount typed makes them differ, a vendor corrected on one receipt must be given
 to a later receipt of the shop and to no other shop, the spreadsheet saved through the save dialog
-must be offered to open, and after a restart the draft must come back.
+must be offered to open, and after a restart the draft must come back with its receipt picture.
 
 Run inside an X server and a private D-Bus session:
     xvfb-run -a scripts/with-keyring tests/e2e/larkhaven_accessibility.py build/bundle/larkhaven
@@ -421,6 +421,8 @@ def main(program):
             mark_duplicate(app, *receipts)
             remembered_vendor(app, data_home)
             export_csv(app, data_home)
+            # A receipt kept in the report, whose picture must be there after the restart.
+            add_receipt(app, picture)
             # The draft is written shortly after the last key press; the top bar says so.
             wait_for("the draft saved", lambda: any(
                 node.getRole() == pyatspi.ROLE_LABEL and node.name.startswith("Saved ") for node in descendants(app)))
@@ -439,7 +441,9 @@ def main(program):
             card = named(app, "1 Typed in", pyatspi.ROLE_FRAME)
             assert text_of(named(card, "Amount", pyatspi.ROLE_TEXT)) == "12.50"
             assert label_after(app, "To reimburse") == "$12.50"
-            assert find_named(app, "2 bakery receipt.png", pyatspi.ROLE_FRAME) is None
+            # The receipt's picture came back from the device with the draft.
+            kept = named(app, "2 bakery receipt.png", pyatspi.ROLE_FRAME)
+            wait_for("the restored receipt picture", lambda: find_named_showing(kept, "Show receipt", pyatspi.ROLE_PUSH_BUTTON))
             # The saved report is listed in the sheet.
             press(app, "Saved (Ctrl+O)")
             named(app, "EXP-4242 · Amal Haddad")
@@ -447,7 +451,7 @@ def main(program):
             stop(again)
     print("larkhaven through AT-SPI: typed, scrolled over choosers, added and removed a receipt, marked a "
           "receipt added twice, remembered a corrected vendor for its shop only, saved a spreadsheet, saved, "
-          "restarted, found the draft")
+          "restarted, found the draft and its receipt picture")
 
 
 if __name__ == "__main__":

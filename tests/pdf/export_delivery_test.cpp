@@ -116,6 +116,26 @@ TEST_F(Export, PdfIsRecordedBuiltAndSavedUnderTheChosenName) {
     EXPECT_FALSE(controller.busy);
 }
 
+// A receipt whose stored picture is lost is left out of the PDF and the notice counts it; the
+// bundle saved from the editor holds the PDF, the CSV and the pictures that are there.
+TEST_F(Export, LostPicturesAreCountedAndTheBundleHoldsTheRest) {
+    const auto& items = controller.report.items;
+    controller.receiptPictures[items[1].id] = test::picture(300, 400, "jpeg");
+    controller.missingPictures = {items[2].id, items[3].id};
+    const fs::path folder = saves.path().toStdString();
+    dialogs.answer = folder / "travel";
+    exportPdf();
+    EXPECT_EQ(notices, std::vector<std::string>{"PDF saved. Receipt pictures left out, their files are missing: 2."});
+
+    dialogs.answer = folder / "for the accountant";
+    QCoro::waitFor(cw::exportBundle(controller, dialogs, screen()));
+    EXPECT_EQ(dialogs.calls.back().proposedName, "EXP-0007.zip");
+    EXPECT_EQ(notices.back(), "Report bundle saved.");
+    EXPECT_EQ(test::run("unzip -Z1 '" + (folder / "for the accountant.zip").string() + "'"),
+              "EXP-0007.pdf\nEXP-0007.csv\nreceipts/002-Careem.jpg\n");
+    EXPECT_FALSE(controller.busy);
+}
+
 TEST_F(Export, CancelledDialogKeepsTheHistoryEntryAndShowsNothing) {
     exportPdf();
     EXPECT_EQ(dialogs.calls.size(), 1u);

@@ -125,7 +125,7 @@ std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
 // Pictures are measured by their header before anything is decoded: a receipt over the size
 // limit stops the command with its row, a logo over it is left out, and a large picture within
-// it is embedded at no more than 1600 pixels a side.
+// it is embedded at no more than 3000 pixels a side.
 TEST(PdfCommand, PicturesOverTheSizeLimitAreRefusedBeforeDecoding) {
     const QTemporaryDir folder;
     const std::string dir = folder.path().toStdString();
@@ -153,7 +153,7 @@ TEST(PdfCommand, PicturesOverTheSizeLimitAreRefusedBeforeDecoding) {
         {"a receipt over the limit", oversized, {}, 2,
          "claimwright pdf: Row 1 (expense @): A receipt picture is larger than 25 megapixels.\n", ""},
         {"a logo over the limit", {}, oversized, 0, "", ""},
-        {"a large receipt and logo", large, large, 0, "", "1600x500 1600x500 "},
+        {"a large receipt and logo", large, large, 0, "", "3000x938 3000x938 "},
     };
     const std::string tool = CW_CLAIMWRIGHT;
     for (const auto& c : cases) {
@@ -194,6 +194,48 @@ TEST(PdfCommand, PicturesOverTheSizeLimitAreRefusedBeforeDecoding) {
 
 // The output is never the report being read, also through a link; a link given as the output is
 // written through to the file it leads to and stays a link.
+// The bundle opens with an ordinary unzip tool and holds the PDF, the CSV and every receipt
+// page, named by line and vendor; an incomplete report writes nothing, and the zip replaces an
+// older file only once it is whole.
+TEST(BundleCommand, ZipsThePdfTheCsvAndEveryReceiptPage) {
+    const QTemporaryDir folder;
+    const std::string dir = folder.path().toStdString();
+    Report report = makeSample();
+    std::ofstream(dir + "/report.json") << toJson(report).dump();
+    std::filesystem::create_directory(dir + "/pictures");
+    // The sample's lines in date order: Emirates and Careem on the 2nd, Rove on the 3rd...
+    const std::string careem = report.items[1].id;
+    const std::string rove = report.items[2].id;
+    const auto put = [&](const std::string& key, const QByteArray& jpeg) {
+        std::ofstream(dir + "/pictures/" + key + ".jpg", std::ios::binary) << jpeg.toStdString();
+    };
+    put(careem, test::picture(300, 400, "jpeg"));
+    put(rove, test::picture(300, 420, "jpeg", 0x445566));
+    put(rove + "-p2", test::picture(300, 420, "jpeg", 0x667788));
+    std::ofstream(dir + "/out.zip") << "an older file";
+
+    const std::string tool = CW_CLAIMWRIGHT;
+    int status = 0;
+    const std::string err = test::run(tool + " bundle '" + dir + "/report.json' --pictures '" + dir +
+                                          "/pictures' -o '" + dir + "/out.zip' 2>&1",
+                                      &status);
+    ASSERT_EQ(exitCode(status), 0) << err;
+    EXPECT_EQ(test::run("unzip -tq '" + dir + "/out.zip'").find("No errors detected"), 0u);
+    EXPECT_EQ(test::run("unzip -Z1 '" + dir + "/out.zip'"),
+              "EXP-0007.pdf\nEXP-0007.csv\nreceipts/002-Careem.jpg\nreceipts/003-Rove-Downtown.jpg\n"
+              "receipts/003-Rove-Downtown-p2.jpg\n");
+    EXPECT_EQ(test::run("unzip -p '" + dir + "/out.zip' receipts/003-Rove-Downtown-p2.jpg"),
+              test::picture(300, 420, "jpeg", 0x667788).toStdString());
+    EXPECT_EQ(test::run("unzip -p '" + dir + "/out.zip' EXP-0007.pdf").substr(0, 5), "%PDF-");
+    EXPECT_EQ(test::run("ls '" + dir + "'"), "out.zip\npictures\nreport.json\n");  // no temporary file left
+
+    report.employee = "";
+    std::ofstream(dir + "/incomplete.json") << toJson(report).dump();
+    const std::string refused = test::run(tool + " bundle '" + dir + "/incomplete.json' -o '" + dir + "/refused.zip' 2>&1", &status);
+    EXPECT_EQ(exitCode(status), 1) << refused;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/refused.zip"));
+}
+
 TEST(PdfCommand, OutputIsNeverTheInputAndLinksAreWrittenThrough) {
     const QTemporaryDir folder;
     const std::string dir = folder.path().toStdString();

@@ -411,6 +411,63 @@ TEST_F(PdfReport, ReceiptPagesHoldTwoPicturesEachAndKeepJpegsUnchanged) {
     }
 }
 
+// Each page of a receipt of several pages gets its place among the receipts, labelled with its
+// page; a receipt of one page is labelled as before.
+TEST_F(PdfReport, EveryPageOfAReceiptIsShownAndLabelled) {
+    Report report = usdReport();
+    std::map<std::string, QByteArray> pictures;
+    const std::string invoice = report.items[0].id;
+    for (int page = 1; page <= 3; ++page)
+        pictures[receiptPageKey(invoice, page)] = test::picture(300, 420, "jpeg", 0x112233 * page);
+    pictures[report.items[1].id] = test::picture(300, 400, "jpeg");
+    const PdfFile pdf(test::buildPdf(report, pictures));
+    ASSERT_TRUE(pdf.qpdfCheck());
+    ASSERT_EQ(pdf.pageCount(), 3);
+    const std::string receipts = squeezed(pdf.pageText(2) + pdf.pageText(3));
+    expectInOrder(receipts, {"Receipt 1, page 1 of 3", "Receipt 1, page 2 of 3", "Receipt 1, page 3 of 3",
+                             "2. Taxi Two"});
+    EXPECT_EQ(count(receipts, "page"), 3u);
+    std::size_t jpegs = 0;
+    for (const auto& image : pdf.extractedImages()) jpegs += image.startsWith("\xFF\xD8");
+    EXPECT_EQ(jpegs, 4u);
+}
+
+// A till roll gets a page of its own and that page's height, so its print stays as readable as
+// the photos beside which it would otherwise shrink; the receipts keep the table's order.
+TEST_F(PdfReport, ATallReceiptFillsAPageOfItsOwn) {
+    Report report = usdReport();
+    report.items.clear();
+    std::map<std::string, QByteArray> pictures;
+    const QSize sizes[] = {{300, 400}, {400, 3000}, {300, 400}, {300, 400}};
+    for (int i = 0; i < 4; ++i) {
+        report.items.push_back(expense("2026-02-0" + std::to_string(i + 1), "Shop " + std::to_string(i + 1), "USD", "1"));
+        pictures[report.items.back().id] =
+            test::picture(sizes[i].width(), sizes[i].height(), "jpeg", 0x203040 * (i + 1));
+    }
+    const PdfFile pdf(test::buildPdf(report, pictures));
+    ASSERT_TRUE(pdf.qpdfCheck());
+    ASSERT_EQ(pdf.pageCount(), 4);
+    EXPECT_NE(squeezed(pdf.pageText(2)).find("1. Shop 1"), std::string::npos);
+    EXPECT_NE(squeezed(pdf.pageText(3)).find("2. Shop 2"), std::string::npos);
+    EXPECT_NE(squeezed(pdf.pageText(4)).find("4. Shop 4"), std::string::npos);
+
+    std::map<int, std::vector<std::pair<int, int>>> heightAndPpi;  // per page
+    std::istringstream rows(pdf.images());
+    std::string line;
+    while (std::getline(rows, line)) {
+        int page = 0, height = 0, ppi = 0;
+        if (std::sscanf(line.c_str(), "%d %*d %*s %*d %d %*s %*d %*d %*s %*s %*d %*d %*d %d", &page, &height, &ppi) == 3)
+            heightAndPpi[page].push_back({height, ppi});
+    }
+    ASSERT_EQ(heightAndPpi[2].size(), 1u);  // the photo before it keeps its half page
+    ASSERT_EQ(heightAndPpi[3].size(), 1u);
+    EXPECT_EQ(heightAndPpi[4].size(), 2u);
+    const auto [height, ppi] = heightAndPpi[3][0];
+    EXPECT_EQ(height, 3000);
+    // Drawn over most of the page's 762 points of content, at the JPEG's own pixels.
+    EXPECT_GT(height * 72.0 / ppi, 700.0) << pdf.images();
+}
+
 // The document handed over in pieces is whole; each picture is asked for and
 // held only while its page is drawn, and a sink that refuses a piece ends the build.
 TEST_F(PdfReport, WrittenInPiecesWithEachPictureHeldOnlyForItsPage) {

@@ -6,6 +6,7 @@
 #include "money.h"
 #include "pdf_reader.h"
 #include "pdf_worker.h"
+#include "receipt_picture.h"
 #include "reader_pool.h"
 #include "report_settings.h"
 #include "test_pdfs.h"
@@ -321,9 +322,16 @@ std::optional<QByteArray> pictureOf(const QByteArray& bytes) {
     return QCoro::waitFor(makeReceiptPicture(bytes));
 }
 
+// Bounded by area, not by the longer side: a long till receipt stays as readable as a photo.
 TEST(ReceiptPicture, ReducedUprightJpegOrNone) {
     QImage wide(2000, 1000, QImage::Format_RGB32);
     wide.fill(Qt::white);
+    QImage photo(3000, 4000, QImage::Format_RGB32);
+    photo.fill(Qt::gray);
+    QImage tillRoll(640, 4800, QImage::Format_RGB32);
+    tillRoll.fill(Qt::white);
+    QImage longer(300, 6000, QImage::Format_RGB32);
+    longer.fill(Qt::white);
     QImage sideways(400, 200, QImage::Format_ARGB32);
     sideways.fill(Qt::black);
     const struct {
@@ -331,13 +339,16 @@ TEST(ReceiptPicture, ReducedUprightJpegOrNone) {
         QByteArray bytes;
         QSize size;
     } cases[] = {
-        {"wide PNG", encoded(wide, "png"), {1100, 550}},
-        {"tall WebP", encoded(wide.transformed(QTransform().rotate(90)), "webp"), {550, 1100}},
+        {"wide PNG", encoded(wide, "png"), {1549, 775}},
+        {"tall WebP", encoded(wide.transformed(QTransform().rotate(90)), "webp"), {775, 1549}},
+        {"phone photo", encoded(photo, "jpeg"), {949, 1265}},
+        {"till receipt", encoded(tillRoll, "jpeg"), {400, 3000}},
+        {"receipt longer than the longest side", encoded(longer, "png"), {150, 3000}},
         {"small picture with alpha", encoded(sideways, "png"), {400, 200}},
         {"photo taken on its side", test::withJpegOrientation(encoded(sideways, "jpeg"), 6),
          {200, 400}},
-        {"A4 PDF", invoicePdf("Lakeside Consulting", "10.00"), {778, 1100}},
-        {"landscape PDF", test::blankPdf({{800, 400}}), {1100, 550}},
+        {"A4 PDF", invoicePdf("Lakeside Consulting", "10.00"), {921, 1303}},
+        {"landscape PDF", test::blankPdf({{800, 400}}), {1549, 775}},
         {"header of 10000 x 6001 pixels", test::pngHeaderOnly(10000, 6001), {}},
         {"cut-off PNG", encoded(wide, "png").left(200), {}},
         {"damaged PDF", QByteArray("%PDF-1.4 nothing here"), {}},
@@ -346,11 +357,31 @@ TEST(ReceiptPicture, ReducedUprightJpegOrNone) {
     for (const auto& c : cases) EXPECT_EQ(jpegSize(pictureOf(c.bytes)), c.size) << c.what;
 }
 
+// Every page of a receipt PDF the reader reads becomes a picture of its own, in page order.
+TEST(ReceiptPicture, EachPdfPageUpToTheReadersLimit) {
+    const struct {
+        const char* what;
+        std::vector<test::PageSize> pages;
+        std::size_t pictures;
+    } cases[] = {
+        {"one page", {{400, 600}}, 1},
+        {"three scanned pages", {{400, 600}, {600, 400}, {300, 900}}, 3},
+        {"more pages than the reader reads", std::vector<test::PageSize>(7, {400, 600}), std::size_t(MaxReceiptPdfPages)},
+    };
+    for (const auto& c : cases) {
+        const auto pictures = QCoro::waitFor(makeReceiptPictures(test::blankPdf(c.pages)));
+        ASSERT_EQ(pictures.size(), c.pictures) << c.what;
+        for (std::size_t page = 0; page < pictures.size(); ++page)
+            EXPECT_EQ(jpegSize(pictures[page]), receiptPictureSize(c.pages[page].width, c.pages[page].height))
+                << c.what << ", page " << page + 1;
+    }
+}
+
 TEST(ReceiptPicture, PdfPageIsDrawnOnWhite) {
     const QImage picture = decodeImage(*pictureOf(test::colourBandsPdf())).pixels;
-    ASSERT_EQ(picture.size(), QSize(1100, 275));
-    const QColor red = picture.pixelColor(137, 137);
-    const QColor blank = picture.pixelColor(962, 137);
+    ASSERT_EQ(picture.size(), QSize(2191, 548));
+    const QColor red = picture.pixelColor(274, 274);
+    const QColor blank = picture.pixelColor(1917, 274);
     EXPECT_GT(red.red(), 240);
     EXPECT_LT(red.green(), 15);
     EXPECT_GT(blank.lightness(), 245);
@@ -468,7 +499,7 @@ TEST_F(IntakeTest, BatchTurnsReceiptsIntoExpensesWithPictures) {
     EXPECT_FALSE(invoice.needsReview);
 
     EXPECT_EQ(jpegSize(controller.receiptPictures.at(bakery.id)), readImageHeader(bakeryPng()));
-    EXPECT_EQ(jpegSize(controller.receiptPictures.at(invoice.id)), QSize(778, 1100));
+    EXPECT_EQ(jpegSize(controller.receiptPictures.at(invoice.id)), QSize(921, 1303));
     EXPECT_EQ(controller.errorText, "notes.jpg: use PNG, JPG, WEBP, HEIC, AVIF or PDF. "
                                     "sound.webp: use PNG, JPG, WEBP, HEIC, AVIF or PDF.");
     EXPECT_EQ(progress, (std::vector<std::string>{

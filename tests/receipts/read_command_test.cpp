@@ -56,7 +56,7 @@ TEST(ReadCommand, ReadsABatchIntoTheGivenReportAndWritesThePictures) {
     const QString reportFile = writeFile(dir, "report.json", QByteArray::fromStdString(toJson(report).dump()));
     const QStringList files = {
         writeFile(dir, "invoice.pdf",
-                  test::textPdf({"Lakeside Consulting", "Invoice date 2024-05-02", "Total EUR 80.00"})),
+                  test::textPdf({"Lakeside Consulting", "Invoice date 2024-05-02", "Total EUR 80.00"}, 3)),
         writeFile(dir, "notes.jpg", "not a picture"),
         writeFile(dir, "bakery.png",
                   test::encoded(test::drawReceipt({"CORNER BAKERY", "Date 2024-03-15", "TOTAL 6.25"}), "png")),
@@ -81,7 +81,9 @@ TEST(ReadCommand, ReadsABatchIntoTheGivenReportAndWritesThePictures) {
     EXPECT_EQ(items[2]["currency"], "USD");
 
     const QStringList pictures = QDir(dir.filePath("pictures")).entryList(QDir::Files);
-    const std::set<QString> expected = {QString::fromStdString(items[1]["id"].get<std::string>()) + ".jpg",
+    // Every page of the three-page invoice, after its first under -p2, -p3.
+    const QString invoice = QString::fromStdString(items[1]["id"].get<std::string>());
+    const std::set<QString> expected = {invoice + ".jpg", invoice + "-p2.jpg", invoice + "-p3.jpg",
                                         QString::fromStdString(items[2]["id"].get<std::string>()) + ".jpg"};
     EXPECT_EQ(std::set<QString>(pictures.begin(), pictures.end()), expected);
     for (const char* line : {"Reading invoice.pdf (1 of 3)\n", "Reading notes.jpg (2 of 3)\n",
