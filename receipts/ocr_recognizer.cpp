@@ -147,13 +147,13 @@ std::vector<OcrLine> linesOfWordTable(std::string_view table) {
 }
 
 std::string ocrPageReply(const OcrPageText& page) {
-    PdfMessageWriter reply(PdfReplyOutcome::done);
+    WorkerMessageWriter reply(WorkerReplyOutcome::done);
     reply.real(page.confidence).text(page.text).number(std::uint32_t(page.lines.size()));
     for (const OcrLine& line : page.lines) reply.text(line.text).real(line.confidence);
     return reply.message();
 }
 
-std::optional<OcrPageText> ocrPageFromReply(PdfMessageReader& fields) {
+std::optional<OcrPageText> ocrPageFromReply(WorkerMessageReader& fields) {
     const auto confidence = fields.real();
     const auto text = fields.text();
     const auto count = fields.number();

@@ -11,7 +11,7 @@
 
 #include "image_prep.h"
 #include "ocr_line.h"
-#include "pdf_worker_protocol.h"
+#include "worker_protocol.h"
 
 namespace cw {
 
@@ -31,7 +31,7 @@ std::vector<OcrLine> linesOfWordTable(std::string_view table);
 // A finished job as the worker sends it back, and read back in the application; none when the
 // fields are out of form.
 std::string ocrPageReply(const OcrPageText& page);
-std::optional<OcrPageText> ocrPageFromReply(PdfMessageReader& fields);
+std::optional<OcrPageText> ocrPageFromReply(WorkerMessageReader& fields);
 
 // The Tesseract library for the system loader: CV_TESSERACT_LIB when set and not empty, else the
 // first regular file beside the running executable named like libtesseract.so.5 (any case),

@@ -11,7 +11,7 @@
 
 #include "app_log.h"
 #include "pdf_reader.h"
-#include "pdf_worker_protocol.h"
+#include "worker_protocol.h"
 #include "string_table.h"
 #include "text_key.h"
 
@@ -36,7 +36,7 @@ QRect fitted(QSize picture, QRect page) {
 }  // namespace
 
 QCoro::Task<bool> printPdfPages(QByteArray pdf, QPrinter& printer) {
-    auto opening = openPdf(std::move(pdf), qint64(MaxPdfFrameBytes), MaxPrintedPages);
+    auto opening = openPdf(std::move(pdf), qint64(MaxWorkerFrameBytes), MaxPrintedPages);
     PdfPageSource source = co_await std::move(opening);
     const int count = source.pageCount();
     const int first = std::clamp(printer.fromPage(), 1, std::max(1, count)) - 1;

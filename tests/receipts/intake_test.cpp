@@ -5,7 +5,7 @@
 #include "intake.h"
 #include "money.h"
 #include "pdf_reader.h"
-#include "pdf_worker.h"
+#include "reader_worker.h"
 #include "receipt_picture.h"
 #include "reader_pool.h"
 #include "report_settings.h"
@@ -257,7 +257,7 @@ TEST(ReadReceipt, HostilePdfsFailAtTheStepThatBrokeALimit) {
     }
     rusage workers{};
     getrusage(RUSAGE_CHILDREN, &workers);
-    EXPECT_LE(std::uint64_t(workers.ru_maxrss) * 1024, PdfWorkerAddressSpaceBytes);
+    EXPECT_LE(std::uint64_t(workers.ru_maxrss) * 1024, WorkerAddressSpaceBytes);
 }
 
 TEST(ReadReceipt, DrawnPagesMustFitTheirPixels) {

@@ -291,13 +291,13 @@ TEST(LinesOfWordTable, GroupsWordsByLineWithTheirMeanConfidence) {
 TEST(OcrPageReply, CarriesTheLinesAndRefusesACutReply) {
     const OcrPageText page{"BOOK TA.K\nTOTAL 9.00\n", 82, {{"BOOK TA.K", 85}, {"TOTAL 9.00", 79.5}}};
     const std::string reply = ocrPageReply(page);
-    PdfMessageReader whole(std::string_view(reply).substr(1));
+    WorkerMessageReader whole(std::string_view(reply).substr(1));
     const auto back = ocrPageFromReply(whole);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->text, page.text);
     EXPECT_EQ(back->confidence, page.confidence);
     EXPECT_EQ(back->lines, page.lines);
-    PdfMessageReader cut(std::string_view(reply).substr(1, reply.size() - 4));
+    WorkerMessageReader cut(std::string_view(reply).substr(1, reply.size() - 4));
     EXPECT_FALSE(ocrPageFromReply(cut));
 }
 

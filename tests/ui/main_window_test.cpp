@@ -7,7 +7,7 @@
 #include "numbering.h"
 #include "pdf_preview_view.h"
 #include "pdf_reader.h"
-#include "pdf_worker.h"
+#include "reader_worker.h"
 #include "expense_card_list.h"
 #include "expense_editor.h"
 #include "language_menu.h"
