@@ -85,12 +85,12 @@ constexpr int MaxPdfPicturePages = 50;
 // Decoded and reduced in a reader worker, within the decoding limit; none when the worker refuses
 // the picture, breaks down or runs out of time.
 QCoro::Task<std::optional<QByteArray>> pictureOfImage(QByteArray bytes, StopFlag stop) {
-    PdfMessageWriter request(PdfRequestKind::receiptPicture);
+    WorkerMessageWriter request(WorkerRequestKind::receiptPicture);
     request.raw(std::string_view(bytes.constData(), std::size_t(bytes.size())));
     QFuture<ReaderReply> asked = ReaderPool::shared().ask(std::move(request), readerTimeLimit(PictureDecodeTime), stop);
     const ReaderReply reply = co_await asked;
     if (!reply.message || reply.message->empty() ||
-        std::uint8_t(reply.message->front()) != std::uint8_t(PdfReplyOutcome::done))
+        std::uint8_t(reply.message->front()) != std::uint8_t(WorkerReplyOutcome::done))
         co_return std::nullopt;
     co_return QByteArray(reply.message->data() + 1, qsizetype(reply.message->size() - 1));
 }

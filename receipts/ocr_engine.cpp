@@ -9,8 +9,8 @@ namespace {
 
 constexpr std::size_t MaxOcrMessageBytes = 200;
 
-PdfMessageWriter ocrRequest(const OcrJob& job) {
-    PdfMessageWriter request(PdfRequestKind::ocr);
+WorkerMessageWriter ocrRequest(const OcrJob& job) {
+    WorkerMessageWriter request(WorkerRequestKind::ocr);
     const QByteArray& bytes = job.picture ? *job.picture : job.grayPixels.value();
     if (job.picture) {
         request.number(0).number(0).number(0);
@@ -30,8 +30,8 @@ OcrPageText pageOf(const ReaderReply& reply) {
     if (reply.timedOut) throw OcrError(ReceiptTookTooLong);
     if (reply.programDamaged) throw OcrError(WorkerProgramDamaged);
     if (!reply.message || reply.message->empty()) throw OcrError(ImageUnreadable);
-    PdfMessageReader fields(std::string_view(*reply.message).substr(1));
-    if (std::uint8_t(reply.message->front()) != std::uint8_t(PdfReplyOutcome::done)) {
+    WorkerMessageReader fields(std::string_view(*reply.message).substr(1));
+    if (std::uint8_t(reply.message->front()) != std::uint8_t(WorkerReplyOutcome::done)) {
         const auto message = fields.text();
         throw OcrError(message && !message->empty() && message->size() <= MaxOcrMessageBytes ? std::string(*message)
                                                                                              : ImageUnreadable);

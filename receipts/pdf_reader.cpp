@@ -1,6 +1,6 @@
 #include "pdf_reader.h"
 
-#include "pdf_worker.h"
+#include "reader_worker.h"
 #include "receipt_parser.h"
 
 #include <QCoreApplication>
@@ -31,7 +31,7 @@ namespace {
 std::mutex engineMutex;
 QThread* engineThread = nullptr;
 QObject* engineContext = nullptr;
-PdfWorker* engineWorker = nullptr;
+ReaderWorker* engineWorker = nullptr;
 
 // No lock is held while the thread ends or its leftover work is destroyed: a document that work
 // still holds is let go of through postToEngine, which takes the lock itself.
@@ -45,7 +45,7 @@ void stopEngineThread() {
     thread->quit();
     thread->wait();
     QObject* context = nullptr;
-    PdfWorker* worker = nullptr;
+    ReaderWorker* worker = nullptr;
     {
         const std::lock_guard lock(engineMutex);
         context = std::exchange(engineContext, nullptr);
@@ -67,7 +67,7 @@ QObject* engine() {
         engineThread->setObjectName(QStringLiteral("PDF engine"));
         engineContext = new QObject;
         engineContext->moveToThread(engineThread);
-        engineWorker = new PdfWorker(pdfWorkerProgram());
+        engineWorker = new ReaderWorker(readerWorkerProgram());
         engineThread->start();
         qAddPostRoutine(stopEngineThread);
     }
@@ -112,19 +112,19 @@ QCoro::Task<Result> awaitEngine(QFuture<Result> answer) {
 
 // ---- Requests to the worker, only ever made on the engine's thread ---------------------------
 
-using Deadline = PdfWorker::Clock::time_point;
+using Deadline = ReaderWorker::Clock::time_point;
 
-Deadline fileDeadline() { return PdfWorker::Clock::now() + PdfFileWallTime; }
+Deadline fileDeadline() { return ReaderWorker::Clock::now() + PdfFileWallTime; }
 
 // A "done" reply; none when the engine refused. Its fields follow the outcome's byte. A worker
 // that gives no reply (it broke a limit, died or ran out of time) fails the step with the given
 // message, one that cannot be started with its own.
-std::optional<std::string> ask(const PdfMessageWriter& request, Deadline deadline,
+std::optional<std::string> ask(const WorkerMessageWriter& request, Deadline deadline,
                                const char* stepFailure) {
     std::optional<std::string> reply = engineWorker->exchange(request, deadline);
     if (!reply && engineWorker->programDamaged()) throw PdfReadError(WorkerProgramDamaged);
     if (!reply || reply->empty()) throw PdfReadError(stepFailure);
-    if (std::uint8_t(reply->front()) != std::uint8_t(PdfReplyOutcome::done)) return std::nullopt;
+    if (std::uint8_t(reply->front()) != std::uint8_t(WorkerReplyOutcome::done)) return std::nullopt;
     return reply;
 }
 
@@ -140,12 +140,12 @@ struct OpenedDocument {
 // Opens the bytes in the worker; none when the engine refuses them for any reason.
 std::optional<OpenedDocument> openInWorker(const QByteArray& bytes, int pageLimit,
                                            Deadline deadline, const char* openFailure) {
-    PdfMessageWriter request(PdfRequestKind::open);
+    WorkerMessageWriter request(WorkerRequestKind::open);
     request.number(std::uint32_t(pageLimit))
         .raw(std::string_view(bytes.constData(), std::size_t(bytes.size())));
     const std::optional<std::string> reply = ask(request, deadline, openFailure);
     if (!reply) return std::nullopt;
-    PdfMessageReader fields(fieldsOf(*reply));
+    WorkerMessageReader fields(fieldsOf(*reply));
     const auto handle = fields.number();
     const auto pages = fields.number();
     if (!handle || !pages || *pages > std::uint32_t(std::numeric_limits<int>::max()))
@@ -171,7 +171,7 @@ struct WorkerDocument {
 
     ~WorkerDocument() {
         if (!alive()) return;
-        PdfMessageWriter request(PdfRequestKind::close);
+        WorkerMessageWriter request(WorkerRequestKind::close);
         request.number(opened.handle);
         engineWorker->exchange(request, fileDeadline());
     }
@@ -194,16 +194,16 @@ SharedDocument loadDocument(const QByteArray& bytes, int pageLimit, Deadline dea
 
 // The page drawn whole at the given size on opaque white, in gray, in RGBA or as a receipt
 // picture; none when the engine gives no picture.
-std::optional<QByteArray> drawPage(const WorkerDocument& document, PdfRequestKind kind, int page,
+std::optional<QByteArray> drawPage(const WorkerDocument& document, WorkerRequestKind kind, int page,
                                     int width, int height, Deadline deadline, const char* failure) {
-    PdfMessageWriter request(kind);
+    WorkerMessageWriter request(kind);
     request.number(document.opened.handle).number(std::uint32_t(page)).number(std::uint32_t(width)).number(std::uint32_t(height));
     const std::optional<std::string> reply = ask(request, deadline, failure);
     if (!reply) return std::nullopt;
     const std::string_view drawing = fieldsOf(*reply);
     const std::size_t pixels = std::size_t(width) * std::size_t(height);
-    const bool wholePage = kind == PdfRequestKind::drawRgba   ? drawing.size() == pixels * 4
-                           : kind == PdfRequestKind::drawGray ? drawing.size() == pixels
+    const bool wholePage = kind == WorkerRequestKind::drawRgba   ? drawing.size() == pixels * 4
+                           : kind == WorkerRequestKind::drawGray ? drawing.size() == pixels
                                                               : !drawing.empty();
     if (!wholePage) throw PdfReadError(failure);
     return QByteArray(drawing.data(), qsizetype(drawing.size()));
@@ -244,7 +244,7 @@ GrayImage drawForOcr(const WorkerDocument& document, int page, Deadline deadline
     gray.width = ocrPixels(w * scale);
     gray.height = ocrPixels(h * scale);
     gray.resolution = static_cast<int>(std::lround(scale * 72.0));
-    std::optional<QByteArray> pixels = drawPage(document, PdfRequestKind::drawGray, page,
+    std::optional<QByteArray> pixels = drawPage(document, WorkerRequestKind::drawGray, page,
                                                        gray.width, gray.height, deadline, DrawFailure);
     if (!pixels) throw PdfReadError("A page of this PDF could not be drawn.");
     gray.pixels = std::move(*pixels);
@@ -286,11 +286,11 @@ QCoro::Task<std::vector<std::string>> readPdfTextLines(QByteArray bytes) {
                                    std::to_string(MaxReceiptPdfPages) + " pages or fewer.");
             std::vector<std::string> lines;
             for (int page = 0; page < pages; ++page) {
-                PdfMessageWriter request(PdfRequestKind::pageText);
+                WorkerMessageWriter request(WorkerRequestKind::pageText);
                 request.number(document->opened.handle).number(std::uint32_t(page));
                 const std::optional<std::string> reply = ask(request, deadline, TextFailure);
                 const std::optional<std::string_view> text =
-                    reply ? PdfMessageReader(fieldsOf(*reply)).text() : std::nullopt;
+                    reply ? WorkerMessageReader(fieldsOf(*reply)).text() : std::nullopt;
                 if (!text) throw PdfReadError(TextFailure);
                 appendCleanLines(QString::fromUtf8(text->data(), qsizetype(text->size())), lines);
             }
@@ -340,7 +340,7 @@ namespace {
 
 // The page drawn by the worker as the request kind asks; a failure carries "Page <n> could not be
 // drawn."
-QCoro::Task<QByteArray> renderPage(SharedDocument open, PdfRequestKind kind, int index, int width, int height) {
+QCoro::Task<QByteArray> renderPage(SharedDocument open, WorkerRequestKind kind, int index, int width, int height) {
     return awaitEngine(onEngine([open, kind, index, width, height]() mutable {
         const std::string failure = "Page " + std::to_string(index + 1) + " could not be drawn.";
         const Deadline deadline = fileDeadline();
@@ -363,11 +363,11 @@ QCoro::Task<QByteArray> renderPage(SharedDocument open, PdfRequestKind kind, int
 }  // namespace
 
 QCoro::Task<QByteArray> PdfPageSource::renderPageRgba(int index, int width, int height) {
-    return renderPage(document_ ? document_->worker : nullptr, PdfRequestKind::drawRgba, index, width, height);
+    return renderPage(document_ ? document_->worker : nullptr, WorkerRequestKind::drawRgba, index, width, height);
 }
 
 QCoro::Task<QByteArray> PdfPageSource::renderReceiptPicture(int index, int width, int height) {
-    return renderPage(document_ ? document_->worker : nullptr, PdfRequestKind::drawPicture, index, width, height);
+    return renderPage(document_ ? document_->worker : nullptr, WorkerRequestKind::drawPicture, index, width, height);
 }
 
 QCoro::Task<> PdfPageSource::close() {

@@ -47,7 +47,7 @@ std::optional<std::int64_t> memoryAvailable() {
 namespace {
 
 struct Job {
-    PdfMessageWriter request;
+    WorkerMessageWriter request;
     std::chrono::milliseconds limit;
     StopFlag stop;
     std::shared_ptr<QPromise<ReaderReply>> promise;
@@ -65,7 +65,7 @@ bool isStopped(const StopFlag& flag) { return flag && flag->load(); }
 // One reader: its thread, its worker, and the descriptor that ends the request it waits for.
 struct Lane {
     int interrupt = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    PdfWorker worker{pdfWorkerProgram(), interrupt};
+    ReaderWorker worker{readerWorkerProgram(), interrupt};
     StopFlag running;  // the flag of the request being read, under the pool's lock
     std::thread thread;
 
@@ -107,7 +107,7 @@ void ReaderPool::State::addLane() {
 }
 
 void ReaderPool::State::awaitWork(Lane& lane, std::unique_lock<std::mutex>& lock) {
-    auto lastRequest = PdfWorker::Clock::now();
+    auto lastRequest = ReaderWorker::Clock::now();
     while (!closing && jobs.empty()) {
         if (!lane.worker.running()) {
             wanted.wait(lock);
@@ -121,7 +121,7 @@ void ReaderPool::State::awaitWork(Lane& lane, std::unique_lock<std::mutex>& lock
 }
 
 void ReaderPool::State::serve(Lane& lane) {
-    using Clock = PdfWorker::Clock;
+    using Clock = ReaderWorker::Clock;
     std::unique_lock lock(mutex);
     for (;;) {
         ++idle;
@@ -189,7 +189,7 @@ void ReaderPool::setKeepWarm(std::chrono::milliseconds keepWarm) {
     state_->wanted.notify_all();
 }
 
-QFuture<ReaderReply> ReaderPool::ask(PdfMessageWriter request, std::chrono::milliseconds limit, StopFlag stop) {
+QFuture<ReaderReply> ReaderPool::ask(WorkerMessageWriter request, std::chrono::milliseconds limit, StopFlag stop) {
     auto promise = std::make_shared<QPromise<ReaderReply>>();
     QFuture<ReaderReply> future = promise->future();
     promise->start();

@@ -16,8 +16,8 @@
 #include <span>
 #include <string>
 
-#include "pdf_worker.h"
-#include "pdf_worker_protocol.h"
+#include "reader_worker.h"
+#include "worker_protocol.h"
 
 namespace cw {
 
@@ -78,7 +78,7 @@ public:
 
     // Sends the request to the first free reader; the reply comes within the limit, counted from
     // when the reader sends it.
-    QFuture<ReaderReply> ask(PdfMessageWriter request, std::chrono::milliseconds limit, StopFlag stop = {});
+    QFuture<ReaderReply> ask(WorkerMessageWriter request, std::chrono::milliseconds limit, StopFlag stop = {});
 
     // Sets the flag and ends the requests that carry it, waiting or running.
     void stop(const StopFlag& flag);

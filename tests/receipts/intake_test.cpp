@@ -5,7 +5,7 @@
 #include "intake.h"
 #include "money.h"
 #include "pdf_reader.h"
-#include "pdf_worker.h"
+#include "reader_worker.h"
 #include "reader_pool.h"
 #include "report_settings.h"
 #include "test_pdfs.h"
@@ -256,7 +256,7 @@ TEST(ReadReceipt, HostilePdfsFailAtTheStepThatBrokeALimit) {
     }
     rusage workers{};
     getrusage(RUSAGE_CHILDREN, &workers);
-    EXPECT_LE(std::uint64_t(workers.ru_maxrss) * 1024, PdfWorkerAddressSpaceBytes);
+    EXPECT_LE(std::uint64_t(workers.ru_maxrss) * 1024, WorkerAddressSpaceBytes);
 }
 
 TEST(ReadReceipt, DrawnPagesMustFitTheirPixels) {
@@ -682,7 +682,7 @@ TEST(ReaderWorkers, ServeBatchAfterBatchAndAreReplacedOnceKilled) {
 
 // The window starts the PDF worker ahead of the first file, at low priority, and reads with it:
 // the engine's work runs in order, so the read finds the worker started ahead.
-TEST(ReaderWorkers, ThePdfWorkerStartedAheadIsNiceAndReads) {
+TEST(ReaderWorkers, TheReaderWorkerStartedAheadIsNiceAndReads) {
     killWorkers(liveWorkers());
     warmUpPdfEngine();
     EXPECT_EQ(read(invoicePdf("Lakeside Consulting", "10.00"), "lakeside.pdf").reading.source, ReadingSource::pdfText);

@@ -1,7 +1,7 @@
 // claimwright read, run as a user runs it: receipt files in, one JSON object out, progress lines
 // on the error stream, pictures written on request.
 #include "hostile_pdfs.h"
-#include "pdf_worker.h"
+#include "reader_worker.h"
 #include "report_model.h"
 #include "run_claimwright.h"
 #include "test_pdfs.h"
@@ -146,7 +146,7 @@ TEST(ReadCommand, HostilePdfsGiveTheirProblemAndTheBatchGoesOn) {
               "nested-forms.pdf: The text of this PDF could not be read.");
     rusage children{};
     getrusage(RUSAGE_CHILDREN, &children);
-    EXPECT_LE(std::uint64_t(children.ru_maxrss) * 1024, PdfWorkerAddressSpaceBytes);
+    EXPECT_LE(std::uint64_t(children.ru_maxrss) * 1024, WorkerAddressSpaceBytes);
 }
 
 // A bundle whose worker program is missing, cannot be run or is a folder says so, for pictures
@@ -158,7 +158,7 @@ TEST(ReadCommand, ADamagedWorkerProgramIsNamedAsSuch) {
         writeFile(dir, "invoice.pdf", test::textPdf({"Lakeside Consulting", "Total EUR 80.00"})),
     };
     const std::filesystem::path tool = std::filesystem::canonical(CW_CLAIMWRIGHT);
-    const std::filesystem::path worker = pdfWorkerProgram();
+    const std::filesystem::path worker = readerWorkerProgram();
     const struct {
         const char* what;
         std::function<void(const std::filesystem::path&)> damage;

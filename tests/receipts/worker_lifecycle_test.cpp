@@ -1,6 +1,6 @@
 // The reader workers' lives as the system sees them: they end with the application that started
 // them, however it ends.
-#include "pdf_worker.h"
+#include "reader_worker.h"
 #include "reader_pool.h"
 #include "test_pictures.h"
 #include "worker_processes.h"
@@ -74,7 +74,7 @@ TEST(WorkerLifecycle, WorkersEndWithAParentKilledOutright) {
     // Orphaned workers come to this process, so that it can reap them.
     ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     constexpr int Workers = 3;
-    Spawned parent = spawnWithOutput({CW_WORKER_PARENT, pdfWorkerProgram().string(), std::to_string(Workers)});
+    Spawned parent = spawnWithOutput({CW_WORKER_PARENT, readerWorkerProgram().string(), std::to_string(Workers)});
     ASSERT_GT(parent.pid, 0);
     EXPECT_EQ(readLine(parent.output), "ready");
     close(parent.output);
@@ -99,7 +99,7 @@ struct KeepWarmRestored {
 };
 
 QFuture<ReaderReply> askForPicture(const QByteArray& bytes) {
-    PdfMessageWriter request(PdfRequestKind::receiptPicture);
+    WorkerMessageWriter request(WorkerRequestKind::receiptPicture);
     request.raw(std::string_view(bytes.constData(), std::size_t(bytes.size())));
     return ReaderPool::shared().ask(std::move(request), PictureDecodeTime);
 }

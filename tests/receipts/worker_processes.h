@@ -18,7 +18,7 @@
 
 namespace cw::test {
 
-inline constexpr const char* WorkerProcessName = "pdf-worker";
+inline constexpr const char* WorkerProcessName = "reader-worker";
 
 struct ProcessStat {
     std::string name;

@@ -6,7 +6,7 @@
 #include "notice_area.h"
 #include "numbering.h"
 #include "pdf_preview_view.h"
-#include "pdf_worker.h"
+#include "reader_worker.h"
 #include "expense_card_list.h"
 #include "expense_editor.h"
 #include "picture_view.h"

@@ -1,4 +1,4 @@
-// pdf-worker PARENT NICENESS: answers the application's reader requests (PDF pages, OCR,
+// reader-worker PARENT NICENESS: answers the application's reader requests (PDF pages, OCR,
 // pictures), one frame after another, on its standard input and output. The application (process
 // PARENT) started it with a bounded address space and kills it when a request takes too long; the
 // processor time and the clock time of each request are bounded here as well, and the worker ends
@@ -15,9 +15,9 @@
 #include <optional>
 #include <string>
 
-#include "pdf_worker.h"
-#include "pdf_worker_protocol.h"
-#include "pdf_worker_session.h"
+#include "reader_worker.h"
+#include "worker_protocol.h"
+#include "reader_worker_session.h"
 
 namespace {
 
@@ -26,11 +26,11 @@ constexpr std::size_t WorkerMemoryKeptBytes = 33'554'432;  // 32 MiB
 
 // The processor time one request may take: OCR and pictures need more than the PDF engine.
 int processorSecondsFor(std::string_view request) {
-    using cw::PdfRequestKind;
-    const auto kind = PdfRequestKind(request.empty() ? 0 : std::uint8_t(request.front()));
-    const bool picture = kind == PdfRequestKind::ocr || kind == PdfRequestKind::receiptPicture ||
-                         kind == PdfRequestKind::logo || kind == PdfRequestKind::startOcr;
-    return picture ? cw::ReaderCpuSeconds : cw::PdfWorkerCpuSeconds;
+    using cw::WorkerRequestKind;
+    const auto kind = WorkerRequestKind(request.empty() ? 0 : std::uint8_t(request.front()));
+    const bool picture = kind == WorkerRequestKind::ocr || kind == WorkerRequestKind::receiptPicture ||
+                         kind == WorkerRequestKind::logo || kind == WorkerRequestKind::startOcr;
+    return picture ? cw::ReaderCpuSeconds : cw::PdfRequestCpuSeconds;
 }
 
 // The system stops this process once the next request has used its share of processor time.
@@ -78,7 +78,7 @@ bool writeAll(std::string_view bytes) {
 
 // The frame's length, then the message: a drawn page is not copied to be framed.
 bool writeFrame(const std::string& message) {
-    return writeAll(cw::pdfFrameHead(message.size())) && writeAll(message);
+    return writeAll(cw::workerFrameHead(message.size())) && writeAll(message);
 }
 
 }  // namespace
@@ -93,8 +93,8 @@ int main(int argc, char** argv) {
     // next instead of being handed back and faulted in again, which costs more than the drawing.
     mallopt(M_MMAP_THRESHOLD, int(WorkerMemoryKeptBytes));
     mallopt(M_TRIM_THRESHOLD, int(WorkerMemoryKeptBytes));
-    cw::PdfWorkerSession session;
-    cw::PdfFrameReader requests;
+    cw::ReaderWorkerSession session;
+    cw::WorkerFrameReader requests;
     char buffer[65536];
     for (;;) {
         const ssize_t count = read(0, buffer, sizeof buffer);

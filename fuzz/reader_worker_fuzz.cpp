@@ -1,14 +1,14 @@
-// libFuzzer target for the PDF worker: any bytes, cut into arbitrary pieces, go through the frame
+// libFuzzer target for the reader worker: any bytes, cut into arbitrary pieces, go through the frame
 // reader, and every frame through the worker's request handler with the real PDF engine. The
 // reader never hands out more than arrived, and every reply keeps the protocol's promises.
-// Built and run by scripts/fuzz-pdf-worker.
+// Built and run by scripts/fuzz-reader-worker.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
-#include "pdf_worker_protocol.h"
-#include "pdf_worker_session.h"
+#include "worker_protocol.h"
+#include "reader_worker_session.h"
 
 namespace {
 
@@ -20,16 +20,16 @@ void require(bool condition) {
 void checkReply(std::string_view request, const std::string& reply) {
     require(!reply.empty());
     const auto outcome = std::uint8_t(reply.front());
-    require(outcome == std::uint8_t(cw::PdfReplyOutcome::done) ||
-            outcome == std::uint8_t(cw::PdfReplyOutcome::refused));
-    if (outcome == std::uint8_t(cw::PdfReplyOutcome::refused)) {
+    require(outcome == std::uint8_t(cw::WorkerReplyOutcome::done) ||
+            outcome == std::uint8_t(cw::WorkerReplyOutcome::refused));
+    if (outcome == std::uint8_t(cw::WorkerReplyOutcome::refused)) {
         require(reply.size() == 1);
         return;
     }
-    cw::PdfMessageReader in(request);
-    cw::PdfMessageReader out(std::string_view(reply).substr(1));
+    cw::WorkerMessageReader in(request);
+    cw::WorkerMessageReader out(std::string_view(reply).substr(1));
     const auto kind = in.head();
-    if (kind == std::uint8_t(cw::PdfRequestKind::open)) {
+    if (kind == std::uint8_t(cw::WorkerRequestKind::open)) {
         const std::uint32_t limit = *in.number();
         require(out.number().has_value());
         const auto pages = out.number();
@@ -37,20 +37,20 @@ void checkReply(std::string_view request, const std::string& reply) {
         for (std::uint32_t page = 0; page < std::min(*pages, limit); ++page)
             require(out.real() && out.real());
         require(out.atEnd());
-    } else if (kind == std::uint8_t(cw::PdfRequestKind::pageText)) {
+    } else if (kind == std::uint8_t(cw::WorkerRequestKind::pageText)) {
         const auto text = out.text();
         require(text && text->size() <= cw::MaxPdfPageTextBytes && out.atEnd());
-    } else if (kind == std::uint8_t(cw::PdfRequestKind::drawGray) ||
-               kind == std::uint8_t(cw::PdfRequestKind::drawRgba)) {
+    } else if (kind == std::uint8_t(cw::WorkerRequestKind::drawGray) ||
+               kind == std::uint8_t(cw::WorkerRequestKind::drawRgba)) {
         in.number();
         in.number();
         const std::uint64_t pixels = std::uint64_t(*in.number()) * *in.number();
-        const std::uint64_t depth = kind == std::uint8_t(cw::PdfRequestKind::drawRgba) ? 4 : 1;
+        const std::uint64_t depth = kind == std::uint8_t(cw::WorkerRequestKind::drawRgba) ? 4 : 1;
         require(out.raw().size() == pixels * depth);
-    } else if (kind == std::uint8_t(cw::PdfRequestKind::drawPicture)) {
+    } else if (kind == std::uint8_t(cw::WorkerRequestKind::drawPicture)) {
         require(out.raw().starts_with("\xFF\xD8\xFF"));
     } else {
-        require(kind == std::uint8_t(cw::PdfRequestKind::close) && out.atEnd());
+        require(kind == std::uint8_t(cw::WorkerRequestKind::close) && out.atEnd());
     }
 }
 
@@ -60,8 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view input(reinterpret_cast<const char*>(data), size);
     // The first byte chooses how the stream is cut, as a socket may deliver it.
     const std::size_t piece = input.empty() ? 1 : 1 + std::uint8_t(input.front()) % 64;
-    cw::PdfFrameReader reader(1 << 20);
-    cw::PdfWorkerSession session;
+    cw::WorkerFrameReader reader(1 << 20);
+    cw::ReaderWorkerSession session;
     std::size_t handedOut = 0;
     for (std::size_t at = 0; at < input.size(); at += piece) {
         reader.append(input.substr(at, piece));

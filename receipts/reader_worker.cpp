@@ -1,4 +1,4 @@
-#include "pdf_worker.h"
+#include "reader_worker.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -22,14 +22,14 @@ namespace cw {
 
 namespace {
 
-int millisecondsUntil(PdfWorker::Clock::time_point deadline) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - PdfWorker::Clock::now());
+int millisecondsUntil(ReaderWorker::Clock::time_point deadline) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - ReaderWorker::Clock::now());
     return left.count() <= 0 ? 0 : int(left.count());
 }
 
 // Waits until the socket is ready for the given events, the deadline passes or the interrupt
 // becomes readable.
-bool ready(int socket, short events, int interrupt, PdfWorker::Clock::time_point deadline) {
+bool ready(int socket, short events, int interrupt, ReaderWorker::Clock::time_point deadline) {
     for (;;) {
         pollfd entries[2] = {{socket, events, 0}, {interrupt, POLLIN, 0}};
         const int count = poll(entries, interrupt < 0 ? 1 : 2, millisecondsUntil(deadline));
@@ -55,14 +55,14 @@ std::vector<std::string> workerEnvironment() {
 
 }  // namespace
 
-std::filesystem::path pdfWorkerProgram() { return assetRoot().parent_path() / "pdf-worker"; }
+std::filesystem::path readerWorkerProgram() { return assetRoot().parent_path() / "reader-worker"; }
 
-PdfWorker::PdfWorker(std::filesystem::path program, int interrupt)
+ReaderWorker::ReaderWorker(std::filesystem::path program, int interrupt)
     : program_(std::move(program)), interrupt_(interrupt) {}
 
-PdfWorker::~PdfWorker() { stop(); }
+ReaderWorker::~ReaderWorker() { stop(); }
 
-bool PdfWorker::start(int nice) {
+bool ReaderWorker::start(int nice) {
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return false;
     std::string path = program_.string();
@@ -94,10 +94,10 @@ bool PdfWorker::start(int nice) {
     }
     socket_ = ends[0];
     pid_ = pid;
-    reader_ = PdfFrameReader();
+    reader_ = WorkerFrameReader();
     // The limits hold before the worker is sent anything to read; one that cannot be bounded is
     // never used.
-    const rlimit addressSpace{PdfWorkerAddressSpaceBytes, PdfWorkerAddressSpaceBytes};
+    const rlimit addressSpace{WorkerAddressSpaceBytes, WorkerAddressSpaceBytes};
     const rlimit noCore{0, 0};
     if (prlimit(pid, RLIMIT_AS, &addressSpace, nullptr) != 0 || prlimit(pid, RLIMIT_CORE, &noCore, nullptr) != 0) {
         stop();
@@ -107,7 +107,7 @@ bool PdfWorker::start(int nice) {
     return true;
 }
 
-bool PdfWorker::stop() {
+bool ReaderWorker::stop() {
     if (pid_ < 0) return false;
     kill(pid_, SIGKILL);
     int status = 0;
@@ -120,23 +120,23 @@ bool PdfWorker::stop() {
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU;
 }
 
-bool PdfWorker::startAhead() {
+bool ReaderWorker::startAhead() {
     forgetIfGone();
     return pid_ >= 0 || start(WorkerStartedAheadNice);
 }
 
-void PdfWorker::forgetIfGone() {
+void ReaderWorker::forgetIfGone() {
     if (pid_ >= 0 && waitpid(pid_, nullptr, WNOHANG) == pid_) forget();
 }
 
-void PdfWorker::forget() {
+void ReaderWorker::forget() {
     close(socket_);
     socket_ = -1;
     pid_ = -1;
     ++generation_;
 }
 
-bool PdfWorker::sendAll(const std::string& bytes, Clock::time_point deadline) {
+bool ReaderWorker::sendAll(const std::string& bytes, Clock::time_point deadline) {
     std::size_t sent = 0;
     while (sent < bytes.size()) {
         const ssize_t count = send(socket_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
@@ -153,7 +153,7 @@ bool PdfWorker::sendAll(const std::string& bytes, Clock::time_point deadline) {
     return true;
 }
 
-std::optional<std::string> PdfWorker::receive(Clock::time_point deadline) {
+std::optional<std::string> ReaderWorker::receive(Clock::time_point deadline) {
     char buffer[65536];
     for (;;) {
         if (auto message = reader_.next()) return message;
@@ -171,7 +171,7 @@ std::optional<std::string> PdfWorker::receive(Clock::time_point deadline) {
     }
 }
 
-std::optional<std::string> PdfWorker::exchange(const PdfMessageWriter& request,
+std::optional<std::string> ReaderWorker::exchange(const WorkerMessageWriter& request,
                                                Clock::time_point deadline) {
     timedOut_ = false;
     forgetIfGone();

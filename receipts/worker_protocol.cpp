@@ -1,4 +1,4 @@
-#include "pdf_worker_protocol.h"
+#include "worker_protocol.h"
 
 #include <bit>
 #include <cstring>
@@ -19,59 +19,59 @@ std::uint32_t getNumber(std::string_view bytes) {
 
 }  // namespace
 
-PdfMessageWriter& PdfMessageWriter::number(std::uint32_t value) {
+WorkerMessageWriter& WorkerMessageWriter::number(std::uint32_t value) {
     putNumber(bytes_, value);
     return *this;
 }
 
-PdfMessageWriter& PdfMessageWriter::real(double value) {
+WorkerMessageWriter& WorkerMessageWriter::real(double value) {
     const auto bits = std::bit_cast<std::uint64_t>(value);
     putNumber(bytes_, std::uint32_t(bits));
     putNumber(bytes_, std::uint32_t(bits >> 32));
     return *this;
 }
 
-PdfMessageWriter& PdfMessageWriter::text(std::string_view value) {
+WorkerMessageWriter& WorkerMessageWriter::text(std::string_view value) {
     putNumber(bytes_, std::uint32_t(value.size()));
     bytes_.append(value);
     return *this;
 }
 
-PdfMessageWriter& PdfMessageWriter::raw(std::string_view value) {
+WorkerMessageWriter& WorkerMessageWriter::raw(std::string_view value) {
     bytes_.append(value);
     return *this;
 }
 
-std::string pdfFrameHead(std::size_t length) {
+std::string workerFrameHead(std::size_t length) {
     std::string head;
     putNumber(head, std::uint32_t(length));
     return head;
 }
 
-std::string pdfFrame(std::string_view message) { return pdfFrameHead(message.size()).append(message); }
+std::string workerFrame(std::string_view message) { return workerFrameHead(message.size()).append(message); }
 
-std::optional<std::uint8_t> PdfMessageReader::head() {
+std::optional<std::uint8_t> WorkerMessageReader::head() {
     if (rest_.empty()) return std::nullopt;
     const auto value = std::uint8_t(rest_.front());
     rest_.remove_prefix(1);
     return value;
 }
 
-std::optional<std::uint32_t> PdfMessageReader::number() {
+std::optional<std::uint32_t> WorkerMessageReader::number() {
     if (rest_.size() < 4) return std::nullopt;
     const std::uint32_t value = getNumber(rest_);
     rest_.remove_prefix(4);
     return value;
 }
 
-std::optional<double> PdfMessageReader::real() {
+std::optional<double> WorkerMessageReader::real() {
     const auto low = number();
     const auto high = number();
     if (!low || !high) return std::nullopt;
     return std::bit_cast<double>(std::uint64_t(*low) | std::uint64_t(*high) << 32);
 }
 
-std::optional<std::string_view> PdfMessageReader::text() {
+std::optional<std::string_view> WorkerMessageReader::text() {
     const auto length = number();
     if (!length || *length > rest_.size()) return std::nullopt;
     const std::string_view value = rest_.substr(0, *length);
@@ -79,13 +79,13 @@ std::optional<std::string_view> PdfMessageReader::text() {
     return value;
 }
 
-std::string_view PdfMessageReader::raw() {
+std::string_view WorkerMessageReader::raw() {
     const std::string_view value = rest_;
     rest_ = {};
     return value;
 }
 
-void PdfFrameReader::append(std::string_view bytes) {
+void WorkerFrameReader::append(std::string_view bytes) {
     if (broken_) return;
     // Bytes already handed out are dropped before the buffer grows.
     if (start_ > 0 && start_ >= buffer_.size() / 2) {
@@ -99,7 +99,7 @@ void PdfFrameReader::append(std::string_view bytes) {
         buffer_.reserve(start_ + 4 + getNumber(waiting));
 }
 
-std::optional<std::string> PdfFrameReader::next() {
+std::optional<std::string> WorkerFrameReader::next() {
     if (broken_) return std::nullopt;
     const std::string_view waiting = std::string_view(buffer_).substr(start_);
     if (waiting.size() < 4) return std::nullopt;

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes seed inputs for the PDF worker fuzz target into the given folder: request streams that
+"""Writes seed inputs for the reader worker fuzz target into the given folder: request streams that
 open a small PDF (with text, with a picture, with a form) and ask for its text and its pages."""
 import os
 import struct

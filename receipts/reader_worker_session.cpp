@@ -1,4 +1,4 @@
-#include "pdf_worker_session.h"
+#include "reader_worker_session.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -10,13 +10,13 @@
 
 #include "logo_picture.h"
 #include "ocr_recognizer.h"
-#include "pdf_worker_protocol.h"
+#include "worker_protocol.h"
 #include "receipt_picture.h"
 
 namespace cw {
 
 // The bytes and the buffer stay alive until the engine has let go of the document.
-struct PdfWorkerSession::Document {
+struct ReaderWorkerSession::Document {
     QByteArray bytes;
     QBuffer buffer;
     QPdfDocument pdf;
@@ -26,8 +26,8 @@ struct PdfWorkerSession::Document {
 
 namespace {
 
-std::string done() { return std::string(1, char(PdfReplyOutcome::done)); }
-std::string refused() { return std::string(1, char(PdfReplyOutcome::refused)); }
+std::string done() { return std::string(1, char(WorkerReplyOutcome::done)); }
+std::string refused() { return std::string(1, char(WorkerReplyOutcome::refused)); }
 
 // The page drawn whole at the given size, premultiplied; a null image when the engine gives none.
 QImage drawn(QPdfDocument& pdf, int page, int width, int height) {
@@ -103,23 +103,23 @@ std::string boundedText(const QString& text) {
 
 }  // namespace
 
-PdfWorkerSession::PdfWorkerSession() = default;
-PdfWorkerSession::~PdfWorkerSession() = default;
+ReaderWorkerSession::ReaderWorkerSession() = default;
+ReaderWorkerSession::~ReaderWorkerSession() = default;
 
 // The requests that decode a picture from outside: OCR, the receipt picture and the logo.
-std::optional<std::string> PdfWorkerSession::answerPicture(std::uint8_t kind, std::string_view fields) {
-    PdfMessageReader in(fields);
+std::optional<std::string> ReaderWorkerSession::answerPicture(std::uint8_t kind, std::string_view fields) {
+    WorkerMessageReader in(fields);
     const auto toBytes = [](std::string_view bytes) { return QByteArray(bytes.data(), qsizetype(bytes.size())); };
     if (!recognizer_) recognizer_ = std::make_unique<OcrRecognizer>(locateEngineLibrary());
-    if (kind == std::uint8_t(PdfRequestKind::startOcr)) {
+    if (kind == std::uint8_t(WorkerRequestKind::startOcr)) {
         try {
             recognizer_->start();
             return done();
         } catch (const OcrError& error) {
-            return PdfMessageWriter(PdfReplyOutcome::refused).text(error.what()).message();
+            return WorkerMessageWriter(WorkerReplyOutcome::refused).text(error.what()).message();
         }
     }
-    if (kind == std::uint8_t(PdfRequestKind::ocr)) {
+    if (kind == std::uint8_t(WorkerRequestKind::ocr)) {
         const auto width = in.number();
         const auto height = in.number();
         const auto resolution = in.number();
@@ -139,29 +139,29 @@ std::optional<std::string> PdfWorkerSession::answerPicture(std::uint8_t kind, st
         }
         try {
             const OcrPageText page = recognizer_->recognize(job);
-            return PdfMessageWriter(PdfReplyOutcome::done).real(page.confidence).text(page.text).message();
+            return WorkerMessageWriter(WorkerReplyOutcome::done).real(page.confidence).text(page.text).message();
         } catch (const OcrError& error) {
-            return PdfMessageWriter(PdfReplyOutcome::refused).text(error.what()).message();
+            return WorkerMessageWriter(WorkerReplyOutcome::refused).text(error.what()).message();
         }
     }
     const QByteArray bytes = toBytes(in.raw());
     const std::optional<QByteArray> picture =
-        kind == std::uint8_t(PdfRequestKind::logo) ? normalizeLogo(bytes) : receiptPictureOfImage(bytes);
+        kind == std::uint8_t(WorkerRequestKind::logo) ? normalizeLogo(bytes) : receiptPictureOfImage(bytes);
     if (!picture) return refused();
-    return PdfMessageWriter(PdfReplyOutcome::done)
+    return WorkerMessageWriter(WorkerReplyOutcome::done)
         .raw(std::string_view(picture->constData(), std::size_t(picture->size())))
         .message();
 }
 
-std::optional<std::string> PdfWorkerSession::answer(std::string_view request) {
-    PdfMessageReader in(request);
+std::optional<std::string> ReaderWorkerSession::answer(std::string_view request) {
+    WorkerMessageReader in(request);
     const auto kind = in.head();
     if (!kind) return std::nullopt;
-    if (*kind == std::uint8_t(PdfRequestKind::ocr) || *kind == std::uint8_t(PdfRequestKind::receiptPicture) ||
-        *kind == std::uint8_t(PdfRequestKind::logo) || *kind == std::uint8_t(PdfRequestKind::startOcr))
+    if (*kind == std::uint8_t(WorkerRequestKind::ocr) || *kind == std::uint8_t(WorkerRequestKind::receiptPicture) ||
+        *kind == std::uint8_t(WorkerRequestKind::logo) || *kind == std::uint8_t(WorkerRequestKind::startOcr))
         return answerPicture(*kind, in.raw());
 
-    if (*kind == std::uint8_t(PdfRequestKind::open)) {
+    if (*kind == std::uint8_t(WorkerRequestKind::open)) {
         const auto pageLimit = in.number();
         if (!pageLimit) return std::nullopt;
         if (documents_.size() >= MaxWorkerDocuments) return refused();
@@ -178,7 +178,7 @@ std::optional<std::string> PdfWorkerSession::answer(std::string_view request) {
                             (pdf.status() == QPdfDocument::Status::Ready || pdf.pageCount() == 0);
         if (!opened) return refused();
         const int pages = std::max(0, pdf.pageCount());
-        PdfMessageWriter reply(PdfReplyOutcome::done);
+        WorkerMessageWriter reply(WorkerReplyOutcome::done);
         reply.number(nextHandle_).number(std::uint32_t(pages));
         for (int page = 0; page < std::min<std::int64_t>(pages, *pageLimit); ++page) {
             const QSizeF size = pdf.pagePointSize(page);
@@ -191,7 +191,7 @@ std::optional<std::string> PdfWorkerSession::answer(std::string_view request) {
     const auto handle = in.number();
     if (!handle) return std::nullopt;
     const auto found = documents_.find(*handle);
-    if (*kind == std::uint8_t(PdfRequestKind::close)) {
+    if (*kind == std::uint8_t(WorkerRequestKind::close)) {
         if (found != documents_.end()) documents_.erase(found);
         return done();
     }
@@ -199,14 +199,14 @@ std::optional<std::string> PdfWorkerSession::answer(std::string_view request) {
     if (!page) return std::nullopt;
     const bool known = found != documents_.end() && *page < std::uint32_t(found->second->pdf.pageCount());
 
-    if (*kind == std::uint8_t(PdfRequestKind::pageText)) {
+    if (*kind == std::uint8_t(WorkerRequestKind::pageText)) {
         if (!known) return refused();
         const QString text = found->second->pdf.getAllText(int(*page)).text();
-        return PdfMessageWriter(PdfReplyOutcome::done).text(boundedText(text)).message();
+        return WorkerMessageWriter(WorkerReplyOutcome::done).text(boundedText(text)).message();
     }
 
-    if (*kind == std::uint8_t(PdfRequestKind::drawGray) || *kind == std::uint8_t(PdfRequestKind::drawRgba) ||
-        *kind == std::uint8_t(PdfRequestKind::drawPicture)) {
+    if (*kind == std::uint8_t(WorkerRequestKind::drawGray) || *kind == std::uint8_t(WorkerRequestKind::drawRgba) ||
+        *kind == std::uint8_t(WorkerRequestKind::drawPicture)) {
         const auto width = in.number();
         const auto height = in.number();
         if (!width || !height) return std::nullopt;
@@ -215,15 +215,15 @@ std::optional<std::string> PdfWorkerSession::answer(std::string_view request) {
             return refused();
         const QImage image = drawn(found->second->pdf, int(*page), int(*width), int(*height));
         if (image.isNull()) return refused();
-        if (*kind == std::uint8_t(PdfRequestKind::drawPicture)) {
+        if (*kind == std::uint8_t(WorkerRequestKind::drawPicture)) {
             const QByteArray jpeg = pictureOnWhite(image);
             if (jpeg.isEmpty()) return refused();
-            return PdfMessageWriter(PdfReplyOutcome::done)
+            return WorkerMessageWriter(WorkerReplyOutcome::done)
                 .raw(std::string_view(jpeg.constData(), std::size_t(jpeg.size())))
                 .message();
         }
         std::string reply = done();
-        appendOnWhite(image, *kind == std::uint8_t(PdfRequestKind::drawGray), reply);
+        appendOnWhite(image, *kind == std::uint8_t(WorkerRequestKind::drawGray), reply);
         return reply;
     }
     return std::nullopt;

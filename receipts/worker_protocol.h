@@ -32,11 +32,11 @@
 
 namespace cw {
 
-inline constexpr std::size_t MaxPdfFrameBytes = 100'663'296;  // 96 MiB: a drawn page or a PDF
+inline constexpr std::size_t MaxWorkerFrameBytes = 100'663'296;  // 96 MiB: a drawn page or a PDF
 inline constexpr std::size_t MaxPdfPageTextBytes = 65'536;     // no receipt needs more per page
 inline constexpr std::int64_t MaxPdfDrawnPixels = 4200LL * 4200LL;
 
-enum class PdfRequestKind : std::uint8_t {
+enum class WorkerRequestKind : std::uint8_t {
     open = 1,
     pageText,
     drawGray,
@@ -48,7 +48,7 @@ enum class PdfRequestKind : std::uint8_t {
     startOcr,
     drawPicture,
 };
-enum class PdfReplyOutcome : std::uint8_t { done = 0, refused = 1 };
+enum class WorkerReplyOutcome : std::uint8_t { done = 0, refused = 1 };
 
 struct PdfPagePoints {
     double width = 0;
@@ -58,20 +58,20 @@ struct PdfPagePoints {
 // ---- Writing messages ------------------------------------------------------------------------
 
 // The 4 bytes in front of a message of the given length.
-std::string pdfFrameHead(std::size_t length);
+std::string workerFrameHead(std::size_t length);
 // The message with its frame's length in front.
-std::string pdfFrame(std::string_view message);
+std::string workerFrame(std::string_view message);
 
-class PdfMessageWriter {
+class WorkerMessageWriter {
 public:
-    explicit PdfMessageWriter(PdfRequestKind kind) { bytes_.push_back(char(kind)); }
-    explicit PdfMessageWriter(PdfReplyOutcome outcome) { bytes_.push_back(char(outcome)); }
-    PdfMessageWriter& number(std::uint32_t value);
-    PdfMessageWriter& real(double value);
-    PdfMessageWriter& text(std::string_view value);  // length and bytes
-    PdfMessageWriter& raw(std::string_view value);   // bytes only, up to the message's end
+    explicit WorkerMessageWriter(WorkerRequestKind kind) { bytes_.push_back(char(kind)); }
+    explicit WorkerMessageWriter(WorkerReplyOutcome outcome) { bytes_.push_back(char(outcome)); }
+    WorkerMessageWriter& number(std::uint32_t value);
+    WorkerMessageWriter& real(double value);
+    WorkerMessageWriter& text(std::string_view value);  // length and bytes
+    WorkerMessageWriter& raw(std::string_view value);   // bytes only, up to the message's end
     const std::string& message() const { return bytes_; }
-    std::string frame() const { return pdfFrame(bytes_); }
+    std::string frame() const { return workerFrame(bytes_); }
 
 private:
     std::string bytes_;
@@ -81,9 +81,9 @@ private:
 
 // Reads the fields of one message; every read fails softly (nullopt) past the end, so a message
 // out of form never reads out of bounds.
-class PdfMessageReader {
+class WorkerMessageReader {
 public:
-    explicit PdfMessageReader(std::string_view message) : rest_(message) {}
+    explicit WorkerMessageReader(std::string_view message) : rest_(message) {}
     std::optional<std::uint8_t> head();
     std::optional<std::uint32_t> number();
     std::optional<double> real();
@@ -97,9 +97,9 @@ private:
 
 // Collects bytes as they arrive and hands out whole frames. A frame longer than the limit breaks
 // the stream for good: nothing after it can be trusted.
-class PdfFrameReader {
+class WorkerFrameReader {
 public:
-    explicit PdfFrameReader(std::size_t limit = MaxPdfFrameBytes) : limit_(limit) {}
+    explicit WorkerFrameReader(std::size_t limit = MaxWorkerFrameBytes) : limit_(limit) {}
     void append(std::string_view bytes);
     // The next whole message, if one has arrived.
     std::optional<std::string> next();

@@ -17,10 +17,10 @@ class OcrRecognizer;
 // worker that fills up.
 inline constexpr std::size_t MaxWorkerDocuments = 16;
 
-class PdfWorkerSession {
+class ReaderWorkerSession {
 public:
-    PdfWorkerSession();
-    ~PdfWorkerSession();
+    ReaderWorkerSession();
+    ~ReaderWorkerSession();
 
     // The reply message to one request message; none when the request is out of form.
     std::optional<std::string> answer(std::string_view request);

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "pdf_worker_protocol.h"
+#include "worker_protocol.h"
 #include "text_key.h"
 
 namespace cw {
@@ -26,10 +26,10 @@ inline constexpr const char* WorkerProgramDamaged =
 inline constexpr std::chrono::milliseconds PdfFileWallTime{5000};
 // The worker's address space: the engine, Qt and a 4200-pixel page drawn in colour need about
 // 400 MB of it; nested forms that would grow without bound fail here instead.
-inline constexpr std::uint64_t PdfWorkerAddressSpaceBytes = 1'610'612'736;  // 1.5 GiB
+inline constexpr std::uint64_t WorkerAddressSpaceBytes = 1'610'612'736;  // 1.5 GiB
 // Processor time the worker may spend on one request of the PDF engine before the system stops
 // it; OCR and picture requests get ReaderCpuSeconds.
-inline constexpr int PdfWorkerCpuSeconds = 5;
+inline constexpr int PdfRequestCpuSeconds = 5;
 inline constexpr int ReaderCpuSeconds = 60;
 // The clock time one request may take before the worker ends itself: twice the longest limit the
 // application sets, so that only a worker whose application can no longer end it meets it.
@@ -38,26 +38,26 @@ inline constexpr int WorkerRequestWallSeconds = 120;
 // from the window while it opens. It keeps it: an unprivileged process cannot raise it again.
 inline constexpr int WorkerStartedAheadNice = 10;
 
-// The worker program beside the application's assets: <bundle>/data/pdf-worker.
-std::filesystem::path pdfWorkerProgram();
+// The worker program beside the application's assets: <bundle>/data/reader-worker.
+std::filesystem::path readerWorkerProgram();
 
 // One worker process, started on first use and again after it was killed. Not thread-safe: one
 // thread owns it.
-class PdfWorker {
+class ReaderWorker {
 public:
     using Clock = std::chrono::steady_clock;
 
     // interrupt: a descriptor that, once readable, ends the request being waited for (-1: none).
-    explicit PdfWorker(std::filesystem::path program, int interrupt = -1);
-    ~PdfWorker();
-    PdfWorker(const PdfWorker&) = delete;
-    PdfWorker& operator=(const PdfWorker&) = delete;
+    explicit ReaderWorker(std::filesystem::path program, int interrupt = -1);
+    ~ReaderWorker();
+    ReaderWorker(const ReaderWorker&) = delete;
+    ReaderWorker& operator=(const ReaderWorker&) = delete;
 
     // Sends one request message and waits for the reply message until the deadline. None when
     // the worker could not be started, died, answered out of form or ran out of time; it is then
     // killed, and the next request starts a new one. A worker found dead before the request is
     // replaced for it.
-    std::optional<std::string> exchange(const PdfMessageWriter& request, Clock::time_point deadline);
+    std::optional<std::string> exchange(const WorkerMessageWriter& request, Clock::time_point deadline);
 
     // Changes each time a worker is stopped: documents opened before are gone with it.
     std::uint64_t generation() const { return generation_; }
@@ -96,7 +96,7 @@ private:
     bool programDamaged_ = false;
     pid_t pid_ = -1;
     int socket_ = -1;
-    PdfFrameReader reader_;
+    WorkerFrameReader reader_;
     std::uint64_t generation_ = 0;
 };
 
