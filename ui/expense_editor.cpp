@@ -106,9 +106,6 @@ ExpenseCard::ExpenseCard(ReportController& controller, QWidget* parent)
     noRate_->setWordWrap(true);
     number_->setObjectName("expenseNumber");
     source_->setObjectName("expenseSource");
-    // The number and the name stand a little below the buttons beside them, on one baseline.
-    number_->setContentsMargins(4, 8, 4, 0);
-    source_->setContentsMargins(0, 8, 0, 0);
     warning_->setObjectName("reviewWarning");
     warning_->setWordWrap(true);
     duplicate_->setObjectName("reviewWarning");
@@ -123,10 +120,20 @@ ExpenseCard::ExpenseCard(ReportController& controller, QWidget* parent)
 
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
-    // The number and the name hang from one line, so they share its baseline.
-    header->addWidget(number_, 0, Qt::AlignTop);
+    // The number and the name hang from one line a little below the buttons beside them, so they
+    // share its baseline. The gap above them is the layout's: a frame's own margins are reset
+    // whenever the style changes.
+    const auto hanging = [](QWidget* label, int side) {
+        auto* box = new QVBoxLayout;
+        box->setContentsMargins(side, 8, side, 0);
+        box->setSpacing(0);
+        box->addWidget(label);
+        box->addStretch();
+        return box;
+    };
+    header->addLayout(hanging(number_, 4));
     header->addWidget(warningSymbol_);
-    header->addWidget(source_, 1, Qt::AlignTop);
+    header->addLayout(hanging(source_, 0), 1);
     header->addWidget(showReceipt_);
     header->addWidget(remove_);
 

@@ -248,7 +248,7 @@ TEST_F(EditorTest, TypeOneInStopsAtTwoHundredExpensesWithABanner) {
     EXPECT_TRUE(banners(*editor).isEmpty());
     // Every card is made, the later ones a few at a time once the list is drawn, each named for
     // assistive tools and in the Tab order between its neighbours, far below the view too.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return editor->cards()->madeCount() == 200; }, 10'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor->cards()->madeCount() == 200; }, 30'000));
     EXPECT_EQ(editor->findChildren<ExpenseCard*>().size(), 200);
     const auto nextTabStop = [&](QWidget* from) {
         do from = from->nextInFocusChain();

@@ -123,7 +123,8 @@ TEST_F(UndoNoticeTest, CtrlZUndoesOutsideTextFields) {
     vendor->setFocus();
     QTest::keyClick(vendor, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return controller.report == before; }, 3000));
-    EXPECT_EQ(notices().text(), "Restored");
+    // Said once the undo is done, its pictures back on the device too.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notices().text() == "Restored"; }, 3000)) << notices().text().toStdString();
 
     // Outside text fields it is the window's.
     QTest::mouseClick(named(*window.editor().cards()->cardAt(1), "Remove expense"), Qt::LeftButton);
