@@ -29,7 +29,7 @@ struct EditorScreen {
 
     EditorScreen() {
         editor = std::make_unique<ReportEditor>(
-            controller, dialogs, NoticeLine{[](const std::string&) {}, [](const std::string&, const std::string&) {}});
+            controller, dialogs, NoticeLine{[](const std::string&) {}, [](const std::string&, const std::string&) {}, {}});
         editor->resize(540, 900);
         editor->show();
         settle();

@@ -152,6 +152,8 @@ QCoro::Task<ReceiptReading> readReceipt(QByteArray bytes, std::string name,
         auto reading = kind == ReceiptKind::pdf ? readPdfReceipt(bytes, name, progress, stop, password)
                                                 : readPictureReceipt(bytes, name, progress, stop);
         co_return co_await std::move(reading);
+    } catch (const PdfPasswordError& error) {
+        throw ReceiptPasswordError(name + ": " + error.what());
     } catch (const PdfReadError& error) {
         throw ReceiptFileError(name + ": " + error.what());
     } catch (const OcrError& error) {
@@ -210,6 +212,7 @@ struct FileReading {
     bool shown = false;
     std::optional<ReceiptLine> line;
     std::optional<std::string> problem;
+    bool needsPassword = false;
     std::exception_ptr failure;
     bool stopped = false;
 
@@ -237,6 +240,7 @@ QCoro::Task<void> readBatchFile(ReceiptFile file, std::string reportCurrency, bo
             reading = co_await std::move(reader);
         } catch (const ReceiptFileError& problem) {
             state->problem = problem.what();
+            state->needsPassword = dynamic_cast<const ReceiptPasswordError*>(&problem) != nullptr;
         }
         if (reading) {
             const ParsedReceipt parsed = ReceiptParser::parse(reading->text, reading->confidence, reading->lines);
@@ -303,7 +307,7 @@ QCoro::Task<std::size_t> readReceiptBatch(std::vector<ReceiptFile> files, std::s
 
     std::vector<std::shared_ptr<FileReading>> states;
     for (std::size_t i = 0; i < count; ++i)
-        states.push_back(std::make_shared<FileReading>(FileReading{target.progress, {}, false, {}, {}, {}, false}));
+        states.push_back(std::make_shared<FileReading>(FileReading{target.progress, {}, false, {}, {}, false, {}, false}));
     std::vector<std::optional<QCoro::Task<void>>> tasks(count);
 
     // Files are started in order while a reader is free, never more of them than the report
@@ -361,7 +365,9 @@ QCoro::Task<std::size_t> readReceiptBatch(std::vector<ReceiptFile> files, std::s
                 failure = file.failure;
                 break;
             }
-            if (file.problem)
+            if (file.needsPassword && target.passwordNeeded)
+                target.passwordNeeded(head);
+            else if (file.problem)
                 target.addProblem(*file.problem);
             else if (file.line)
                 target.addLine(std::move(*file.line));

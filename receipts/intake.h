@@ -44,6 +44,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A PDF of a batch that needs a password: none was given, or the one given is not right.
+class ReceiptPasswordError : public ReceiptFileError {
+public:
+    using ReceiptFileError::ReceiptFileError;
+};
+
 // Sizes of files are counted in bytes, and a megabyte is 1,048,576 of them.
 inline constexpr qint64 BytesPerMegabyte = 1'048'576;
 
@@ -123,6 +129,9 @@ struct ReceiptBatchTarget {
     // Whether each line gets its reduced picture: a reader that keeps no pictures saves drawing
     // and encoding every receipt.
     bool pictures = true;
+    // A PDF that needs a password (or another one), by its place in the batch, instead of its
+    // problem; when none, it is a problem like any other.
+    std::function<void(std::size_t)> passwordNeeded{};
 };
 
 // Reads each file with readReceipt, the parser, expenseFromReceipt (reportCurrency for a

@@ -5,6 +5,7 @@
 #include "intake.h"
 #include "money.h"
 #include "pdf_reader.h"
+#include "password_prompt.h"
 #include "pdf_worker.h"
 #include "reader_pool.h"
 #include "report_settings.h"
@@ -33,6 +34,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 namespace cw {
 namespace {
@@ -94,14 +96,16 @@ protected:
     }
 
     // Runs the "Add receipts" command with the scripted dialog from an editor that is shown, or
-    // closed while the command runs; gives the notices shown.
-    std::vector<std::string> addReceiptsFromDialog(bool editorStaysOpen = true) {
+    // closed while the command runs, answering a PDF's password with askPassword; gives the
+    // notices shown.
+    std::vector<std::string> addReceiptsFromDialog(bool editorStaysOpen = true, PasswordPrompt askPassword = {}) {
         std::vector<std::string> notices;
         QCoro::waitFor(addReceiptsAction(
             controller, dialogs,
             {[editorStaysOpen] { return editorStaysOpen; },
              [&](const std::string& text) { notices.push_back(text); },
-             [](const std::string&, const std::string&) { ADD_FAILURE() << "reading receipts saved a file"; }}));
+             [](const std::string&, const std::string&) { ADD_FAILURE() << "reading receipts saved a file"; },
+             std::move(askPassword)}));
         return notices;
     }
 
@@ -526,6 +530,77 @@ TEST_F(IntakeTest, ProblemsAndTheExpenseLimit) {
             << c.what;
     }
     EXPECT_EQ(receiptsReadNotice(1), "1 receipt read. Check the amounts and dates.");
+}
+
+// The answers a person gives to the password question, one per time it is asked; none cancels.
+// Each question notes the file, whether it said the last password was wrong, and how many
+// expenses the report held by then.
+struct ScriptedPasswords {
+    std::vector<std::optional<std::string>> answers;
+    std::vector<std::tuple<std::string, bool, std::size_t>> asked;
+
+    PasswordPrompt prompt(const AppController<Report>& controller) {
+        return [this, &controller](std::string name, bool wrongBefore) -> QCoro::Task<std::optional<std::string>> {
+            asked.emplace_back(name, wrongBefore, controller.report.items.size());
+            std::optional<std::string> answer;
+            if (asked.size() <= answers.size()) answer = answers[asked.size() - 1];
+            co_return answer;
+        };
+    }
+};
+
+TEST_F(IntakeTest, APasswordProtectedPdfIsReadWithTheTypedPassword) {
+    const QByteArray locked = test::encryptedPdf(invoicePdf("Lakeside Consulting", "10.00"));
+    const std::string needsPassword = "locked.pdf: This PDF is protected by a password.";
+    const std::optional<std::string> right = "user-secret", wrong = "guess", cancel;
+    const struct {
+        const char* what;
+        std::vector<std::optional<std::string>> answers;
+        std::vector<bool> saidWrong;
+        std::size_t added;
+        std::optional<std::string> banner;
+    } cases[] = {
+        {"the right password", {right}, {false}, 2, std::nullopt},
+        {"a wrong one, then the right one", {wrong, wrong, right}, {false, true, true}, 2, std::nullopt},
+        {"cancelled", {cancel}, {false}, 1, needsPassword},
+        {"a wrong one, then cancelled", {wrong, cancel}, {false, true}, 1, needsPassword},
+    };
+    for (const auto& c : cases) {
+        controller.report = makeEmpty();
+        controller.errorText.reset();
+        dialogs = ScriptedDialogs();
+        dialogs.choose("locked.pdf", locked);
+        dialogs.choose("bakery.png", bakeryPng());
+        ScriptedPasswords passwords{c.answers, {}};
+
+        const std::vector<std::string> notices = addReceiptsFromDialog(true, passwords.prompt(controller));
+
+        ASSERT_EQ(passwords.asked.size(), c.saidWrong.size()) << c.what;
+        for (std::size_t i = 0; i < c.saidWrong.size(); ++i) {
+            const auto& [name, saidWrong, expensesThen] = passwords.asked[i];
+            EXPECT_EQ(name, "locked.pdf") << c.what;
+            EXPECT_EQ(saidWrong, c.saidWrong[i]) << c.what;
+            // The rest of the batch was read before the question.
+            EXPECT_EQ(expensesThen, 1u) << c.what;
+        }
+        ASSERT_EQ(controller.report.items.size(), c.added) << c.what;
+        EXPECT_EQ(controller.report.items[0].receipt, "bakery.png") << c.what;
+        if (c.added == 2) {
+            EXPECT_EQ(controller.report.items[1].vendor, "Lakeside Consulting") << c.what;
+            EXPECT_EQ(controller.report.items[1].amount, "10.00") << c.what;
+            EXPECT_TRUE(controller.receiptPictures.contains(controller.report.items[1].id)) << c.what;
+        }
+        EXPECT_EQ(controller.errorText, c.banner) << c.what;
+        EXPECT_EQ(notices, std::vector<std::string>{receiptsReadNotice(int(c.added))}) << c.what;
+        EXPECT_FALSE(controller.busy) << c.what;
+    }
+}
+
+TEST_F(IntakeTest, WithoutAPromptAProtectedPdfIsLeftOutWithItsMessage) {
+    dialogs.choose("locked.pdf", test::encryptedPdf(invoicePdf("Lakeside Consulting", "10.00")));
+    addReceiptsFromDialog();
+    EXPECT_TRUE(controller.report.items.empty());
+    EXPECT_EQ(controller.errorText, "locked.pdf: This PDF is protected by a password.");
 }
 
 TEST_F(IntakeTest, HostilePdfsLeaveTheRestOfTheBatch) {
