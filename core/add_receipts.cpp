@@ -33,7 +33,7 @@ QCoro::Task<std::vector<ReceiptFile>> readPickedReceipts(std::vector<PickedFile>
 }
 
 QCoro::Task<std::vector<ReceiptFile>> pickReceiptFiles(FileDialogs& dialogs, qint64 totalLimit) {
-    auto choosing = dialogs.open(true, {"png", "jpg", "jpeg", "webp", "heic", "heif", "avif", "pdf"});
+    auto choosing = dialogs.open(true, {"png", "jpg", "jpeg", "webp", "heic", "heif", "avif", "pdf", "eml"});
     std::vector<PickedFile> picked = co_await std::move(choosing);
     auto reading = readPickedReceipts(std::move(picked), totalLimit);
     co_return co_await std::move(reading);
@@ -57,7 +57,7 @@ QCoro::Task<std::size_t> readLockedFile(ReceiptFile file, std::string reportCurr
             co_return std::size_t{0};
         }
         bool refused = false;
-        target.passwordNeeded = [&refused](std::size_t) { refused = true; };
+        target.passwordNeeded = [&refused](const ReceiptFile&) { refused = true; };
         std::vector<ReceiptFile> one;
         one.push_back({file.name, file.bytes, *password});
         forgetSecret(*password);
@@ -124,8 +124,7 @@ QCoro::Task<AddedReceipts> addReceipts(AppController<Report>& controller, std::v
     // Files that need a password are read after the others, so that the batch does not wait on
     // the question. The copies share the files' bytes.
     std::vector<ReceiptFile> locked;
-    if (askPassword)
-        target.passwordNeeded = [&locked, kept = files](std::size_t index) { locked.push_back(kept[index]); };
+    if (askPassword) target.passwordNeeded = [&locked](const ReceiptFile& file) { locked.push_back(file); };
     std::exception_ptr failure;
     std::size_t notRead = 0;
     try {

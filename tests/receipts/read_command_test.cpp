@@ -69,7 +69,7 @@ TEST(ReadCommand, ReadsABatchIntoTheGivenReportAndWritesThePictures) {
     ASSERT_EQ(run.exitCode, 1) << run.err;  // one file gave a problem
     const Json out = Json::parse(run.out);
     EXPECT_EQ(out["added"], 2);
-    EXPECT_EQ(out["problems"], "notes.jpg: use PNG, JPG, WEBP, HEIC, AVIF or PDF.");
+    EXPECT_EQ(out["problems"], "notes.jpg: use PNG, JPG, WEBP, HEIC, AVIF, PDF or EML.");
     EXPECT_EQ(out["notice"], "2 receipts read. Check the amounts and dates.");
     const Json& items = out["report"]["items"];
     ASSERT_EQ(items.size(), 3u);
