@@ -382,7 +382,7 @@ TEST(RunInBackground, GivesTheResultOrTheFailureAsThrown) {
 TEST_F(IntakeTest, CancellingChangesNothing) {
     const int revision = controller.revision;
     EXPECT_TRUE(addReceiptsFromDialog().empty());
-    EXPECT_EQ(dialogs.extensionsAsked, (std::vector<std::string>{"png", "jpg", "jpeg", "webp", "heic", "heif", "avif", "pdf"}));
+    EXPECT_EQ(dialogs.extensionsAsked, (std::vector<std::string>{"png", "jpg", "jpeg", "webp", "heic", "heif", "avif", "pdf", "eml"}));
     EXPECT_EQ(controller.revision, revision);
     EXPECT_FALSE(busySeen);
 }
