@@ -147,6 +147,7 @@ std::optional<OpenedDocument> openInWorker(const QByteArray& bytes, const std::s
     request.raw(std::string_view(bytes.constData(), std::size_t(bytes.size())));
     // Not through ask(): a refusal here says whether the document wants a password.
     const std::optional<std::string> reply = engineWorker->exchange(request, deadline);
+    if (!reply && engineWorker->programDamaged()) throw PdfReadError(WorkerProgramDamaged);
     if (!reply || reply->empty()) throw PdfReadError(openFailure);
     if (std::uint8_t(reply->front()) != std::uint8_t(PdfReplyOutcome::done)) {
         if (PdfMessageReader(fieldsOf(*reply)).number() == PdfPasswordRefusal)
