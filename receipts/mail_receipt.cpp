@@ -37,18 +37,26 @@ bool startsWithNoCase(QByteArrayView line, QByteArrayView prefix) {
     return line.size() >= prefix.size() && line.first(prefix.size()).compare(prefix, Qt::CaseInsensitive) == 0;
 }
 
-// Every part that can hold others (a multipart, an attached message) needs its own Content-Type
-// header, so their count bounds how deep the parser recurses before it runs.
-int contentTypeHeaders(const QByteArray& bytes) {
-    int count = 0;
+// Lines that may start a part: each part of a multipart begins after a line of "--" and its
+// boundary. Base64 never starts a line so; a body's own rules of dashes are few.
+constexpr int MaxMailDelimiterLines = 4 * MaxMailParts;
+
+// Whether the raw message stays within what the parser may be given: every part that can hold
+// others (a multipart, an attached message) needs its own Content-Type header, so their count
+// bounds how deep the parser recurses, and the delimiter lines bound how many parts it makes.
+bool withinParserBounds(const QByteArray& bytes) {
+    int contentTypes = 0;
+    int delimiters = 0;
     qsizetype start = 0;
     while (start < bytes.size()) {
         qsizetype end = bytes.indexOf('\n', start);
         if (end < 0) end = bytes.size();
-        if (startsWithNoCase(QByteArrayView(bytes).sliced(start, end - start), "content-type")) ++count;
+        const QByteArrayView line = QByteArrayView(bytes).sliced(start, end - start);
+        if (startsWithNoCase(line, "content-type") && ++contentTypes > MaxMailParts) return false;
+        if (line.startsWith("--") && ++delimiters > MaxMailDelimiterLines) return false;
         start = end + 1;
     }
-    return count;
+    return true;
 }
 
 std::string tooComplex(const std::string& name) {
@@ -146,7 +154,7 @@ bool isMailFile(const QByteArray& bytes) {
 
 MailContents readMail(const QByteArray& bytes, const std::string& name) {
     if (bytes.size() > MaxReceiptFileBytes) throw ReceiptFileError(receiptFileTooLarge(name));
-    if (contentTypeHeaders(bytes) > MaxMailParts) throw ReceiptFileError(tooComplex(name));
+    if (!withinParserBounds(bytes)) throw ReceiptFileError(tooComplex(name));
     static std::once_flag started;
     std::call_once(started, [] { g_mime_init(); });
 

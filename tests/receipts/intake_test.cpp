@@ -644,6 +644,7 @@ TEST_F(IntakeTest, HostileEmailsAreRefusedAndTheBatchGoesOn) {
         {"nested 20,000 deep", test::deeplyNestedMail(20'000), "bomb.eml" + tooManyParts},
         {"nested just too deep", test::deeplyNestedMail(MaxMailDepth + 1), "bomb.eml" + tooManyParts},
         {"50,000 parts", test::manyPartsMail(50'000), "bomb.eml" + tooManyParts},
+        {"just too many parts", test::manyPartsMail(MaxMailParts), "bomb.eml" + tooManyParts},
         {"eleven receipts attached", elevenAttached,
          "bomb.eml: this e-mail has more than 10 receipts attached. Save them and add them as files."},
         {"a huge part", hugePart, "huge.pdf: This PDF could not be opened. It may be damaged or password-protected."},
