@@ -51,7 +51,7 @@ inline constexpr std::array CommandHelps = {
     HelpEntry{"logo", "Sets the report's logo from a PNG, JPEG or WebP picture (reduced as the editor "
                         "does it), or removes it with --remove, and writes the report. A picture that is "
                         "refused exits 1 with its message and writes nothing."},
-    HelpEntry{"read", "Reads receipt pictures and PDFs (or one file from standard input) into expense "
+    HelpEntry{"read", "Reads receipt pictures, PDFs and saved e-mails (or one file from standard input) into expense "
                         "lines, added to REPORT.json's expenses or to an empty report, and prints one JSON "
                         "object: the number added, the problems, the notice and the report. Progress goes "
                         "to standard error. With --pictures, each receipt's picture is written as "

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "password_prompt.h"
+
 namespace cw {
 
 struct ActionScreen {
@@ -14,6 +16,9 @@ struct ActionScreen {
     // The notice of a file just written at `path` (the system's bytes), which offers to open the
     // file and its folder.
     std::function<void(const std::string& text, const std::string& path)> showSaved;
+    // Asks, over the screen, for the password of a protected PDF; none: nobody is asked and the
+    // file is left out with its message.
+    PasswordPrompt askPassword{};
 };
 
 }  // namespace cw

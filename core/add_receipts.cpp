@@ -1,6 +1,7 @@
 #include "add_receipts.h"
 
 #include "app_log.h"
+#include "pdf_reader.h"
 #include "reader_pool.h"
 #include "string_table.h"
 #include "batch_progress.h"
@@ -33,11 +34,41 @@ QCoro::Task<std::vector<ReceiptFile>> readPickedReceipts(std::vector<PickedFile>
 }
 
 QCoro::Task<std::vector<ReceiptFile>> pickReceiptFiles(FileDialogs& dialogs, qint64 totalLimit) {
-    auto choosing = dialogs.open(true, {"png", "jpg", "jpeg", "webp", "heic", "heif", "avif", "pdf"});
+    auto choosing = dialogs.open(true, {"png", "jpg", "jpeg", "webp", "heic", "heif", "avif", "pdf", "eml"});
     std::vector<PickedFile> picked = co_await std::move(choosing);
     auto reading = readPickedReceipts(std::move(picked), totalLimit);
     co_return co_await std::move(reading);
 }
+
+namespace {
+
+// Reads a PDF that needs a password with the answers of askPassword, asking again while the
+// answer is not right. Gives how many files a stop or a gone controller left unread (0 or 1).
+QCoro::Task<std::size_t> readLockedFile(ReceiptFile file, std::string reportCurrency, ReceiptBatchTarget target,
+                                        PasswordPrompt askPassword, std::function<bool()> goingOn) {
+    for (bool wrongBefore = false;; wrongBefore = true) {
+        auto asking = askPassword(file.name, wrongBefore);
+        std::optional<std::string> password = co_await std::move(asking);
+        if (!goingOn()) {
+            if (password) forgetSecret(*password);
+            co_return std::size_t{1};
+        }
+        if (!password) {
+            target.addProblem(file.name + ": " + PdfNeedsPassword);
+            co_return std::size_t{0};
+        }
+        bool refused = false;
+        target.passwordNeeded = [&refused](const ReceiptFile&) { refused = true; };
+        std::vector<ReceiptFile> one;
+        one.push_back({file.name, file.bytes, *password});
+        forgetSecret(*password);
+        auto reading = readReceiptBatch(std::move(one), reportCurrency, target);
+        const std::size_t notRead = co_await std::move(reading);
+        if (!refused) co_return notRead;
+    }
+}
+
+}  // namespace
 
 // The problem with the message after the file's name in the interface's language; the name and
 // a message without a translation stay as they are.
@@ -50,7 +81,8 @@ std::string translatedProblem(const std::string& problem, const std::vector<std:
     return problem;
 }
 
-QCoro::Task<AddedReceipts> addReceipts(AppController<Report>& controller, std::vector<ReceiptFile> files) {
+QCoro::Task<AddedReceipts> addReceipts(AppController<Report>& controller, std::vector<ReceiptFile> files,
+                                       PasswordPrompt askPassword) {
     if (files.size() > std::size_t(MaxReceiptsPerPick)) {
         controller.errorText = TooManyReceiptsInBatch;
         controller.notify();
@@ -75,7 +107,7 @@ QCoro::Task<AddedReceipts> addReceipts(AppController<Report>& controller, std::v
     std::vector<std::string> problems;
     BatchProgress progress;
     int added = 0;
-    const ReceiptBatchTarget target{
+    ReceiptBatchTarget target{
         [&controller, alive] { return alive ? roomForExpenses(controller.report) : 0; },
         [&controller, &added, alive](ReceiptLine line) {
             if (!alive) return;
@@ -93,11 +125,25 @@ QCoro::Task<AddedReceipts> addReceipts(AppController<Report>& controller, std::v
         },
         stop,
     };
+    // Files that need a password are read after the others, so that the batch does not wait on
+    // the question. The copies share the files' bytes.
+    std::vector<ReceiptFile> locked;
+    if (askPassword) target.passwordNeeded = [&locked](const ReceiptFile& file) { locked.push_back(file); };
     std::exception_ptr failure;
     std::size_t notRead = 0;
     try {
         auto reading = readReceiptBatch(std::move(files), controller.report.reportCurrency, target);
         notRead = co_await std::move(reading);
+        target.passwordNeeded = nullptr;
+        const auto goingOn = [alive, stop] { return alive && !stop->load(); };
+        for (ReceiptFile& file : locked) {
+            if (!goingOn()) {
+                ++notRead;
+                continue;
+            }
+            auto unlocking = readLockedFile(std::move(file), controller.report.reportCurrency, target, askPassword, goingOn);
+            notRead += co_await std::move(unlocking);
+        }
     } catch (...) {
         failure = std::current_exception();
     }
@@ -144,7 +190,7 @@ QCoro::Task<void> addReceiptsAction(AppController<Report>& controller, FileDialo
     if (files.empty() || !alive) co_return;
     AddedReceipts outcome;
     try {
-        auto reading = addReceipts(controller, std::move(files));
+        auto reading = addReceipts(controller, std::move(files), editor.askPassword);
         outcome = co_await std::move(reading);
     } catch (const std::exception& error) {
         // The batch ended early; its problems are already in the banner.

@@ -58,7 +58,11 @@ struct AddedReceipts {
 // interface's language where it has them. While the batch runs, the controller's receiptsStop is
 // set; a batch started while another runs shares it. Any other failure ends the batch early: the state is cleaned up as at a normal end, and
 // the failure is raised again.
-QCoro::Task<AddedReceipts> addReceipts(AppController<Report>& controller, std::vector<ReceiptFile> files);
+// A PDF that needs a password is set aside while the rest is read; then askPassword is asked for
+// it, again after a password that is not right, and the file is read with the answer. Cancelled,
+// or with no askPassword, the file is left out with its problem.
+QCoro::Task<AddedReceipts> addReceipts(AppController<Report>& controller, std::vector<ReceiptFile> files,
+                                       PasswordPrompt askPassword = {});
 
 // Stops every batch being read: the lines read stay, the files from the one being read on are
 // not read.

@@ -13,6 +13,7 @@
 
 #include "heif_image.h"
 #include "image_codec.h"
+#include "mail_receipt.h"
 #include "money.h"
 #include "pdf_reader.h"
 #include "receipt_picture.h"
@@ -81,6 +82,14 @@ QCoro::Task<ReceiptReading> readPictureReceipt(QByteArray bytes, std::string nam
     co_return combineOcrPages(texts);
 }
 
+QCoro::Task<ReceiptReading> readMailReceipt(QByteArray bytes, std::string name) {
+    auto reading = runInBackground([name](const QByteArray& mail) { return readMail(mail, name); }, std::move(bytes));
+    const MailContents mail = co_await std::move(reading);
+    if (nonWhiteCharacters(mail.bodyText) == 0)
+        throw ReceiptFileError(name + ": this e-mail has no receipt attached and no text.");
+    co_return ReceiptReading{mail.bodyText, 100, ReadingSource::mailText, {}};
+}
+
 // ---- Pictures -------------------------------------------------------------------------------
 
 constexpr int MaxPdfPicturePages = 50;
@@ -147,16 +156,20 @@ ReceiptKind detectReceiptKind(const QByteArray& bytes, const std::string& name) 
     if (hasBytesAt(bytes, 0, "\x89PNG") || hasBytesAt(bytes, 0, "\xFF\xD8\xFF") ||
         (hasBytesAt(bytes, 0, "RIFF") && hasBytesAt(bytes, 8, "WEBP")) || isHeifFile(bytes))
         return ReceiptKind::image;
-    throw ReceiptFileError(name + ": use PNG, JPG, WEBP, HEIC, AVIF or PDF.");
+    if (isMailFile(bytes)) return ReceiptKind::mail;
+    throw ReceiptFileError(name + ": use PNG, JPG, WEBP, HEIC, AVIF, PDF or EML.");
 }
 
 QCoro::Task<ReceiptReading> readReceipt(QByteArray bytes, std::string name,
                                         ProgressCallback progress, StopFlag stop, std::string password) {
     try {
         const ReceiptKind kind = detectReceiptKind(bytes, name);
-        auto reading = kind == ReceiptKind::pdf ? readPdfReceipt(bytes, name, progress, stop, password)
-                                                : readPictureReceipt(bytes, name, progress, stop);
+        auto reading = kind == ReceiptKind::pdf    ? readPdfReceipt(bytes, name, progress, stop, password)
+                       : kind == ReceiptKind::mail ? readMailReceipt(bytes, name)
+                                                   : readPictureReceipt(bytes, name, progress, stop);
         co_return co_await std::move(reading);
+    } catch (const PdfPasswordError& error) {
+        throw ReceiptPasswordError(name + ": " + error.what());
     } catch (const PdfReadError& error) {
         throw ReceiptFileError(name + ": " + error.what());
     } catch (const OcrError& error) {
@@ -197,6 +210,7 @@ Expense expenseFromReceipt(const ParsedReceipt& parsed, const std::string& repor
 }
 
 QCoro::Task<std::vector<QByteArray>> makeReceiptPictures(QByteArray bytes, StopFlag stop, std::string password) {
+    if (isMailFile(bytes)) co_return {};  // its text is all it has
     if (bytes.size() > 4 && bytes.startsWith("%PDF")) {
         auto drawing = picturesOfPdf(std::move(bytes), std::move(password));
         co_return co_await std::move(drawing);
@@ -223,6 +237,7 @@ struct FileReading {
     bool shown = false;
     std::optional<ReceiptLine> line;
     std::optional<std::string> problem;
+    bool needsPassword = false;
     std::exception_ptr failure;
     bool stopped = false;
 
@@ -250,6 +265,7 @@ QCoro::Task<void> readBatchFile(ReceiptFile file, std::string reportCurrency, bo
             reading = co_await std::move(reader);
         } catch (const ReceiptFileError& problem) {
             state->problem = problem.what();
+            state->needsPassword = dynamic_cast<const ReceiptPasswordError*>(&problem) != nullptr;
         }
         if (reading) {
             const ParsedReceipt parsed = ReceiptParser::parse(reading->text, reading->confidence, reading->lines);
@@ -311,8 +327,30 @@ struct BatchStarts {
 
 }  // namespace
 
-QCoro::Task<std::size_t> readReceiptBatch(std::vector<ReceiptFile> files, std::string reportCurrency,
+std::vector<ReceiptFile> withMailAttachments(std::vector<ReceiptFile> files) {
+    std::vector<ReceiptFile> read;
+    for (ReceiptFile& file : files) {
+        std::vector<MailAttachment> attachments;
+        if (file.bytes.size() <= MaxReceiptFileBytes && isMailFile(file.bytes)) {
+            try {
+                attachments = readMail(file.bytes, file.name).attachments;
+            } catch (const ReceiptFileError&) {
+                // Kept: its problem is told in its turn.
+            }
+        }
+        if (attachments.empty())
+            read.push_back(std::move(file));
+        else
+            for (MailAttachment& attachment : attachments)
+                read.push_back({std::move(attachment.name), std::move(attachment.bytes)});
+    }
+    return read;
+}
+
+QCoro::Task<std::size_t> readReceiptBatch(std::vector<ReceiptFile> filesGiven, std::string reportCurrency,
                                           ReceiptBatchTarget target) {
+    auto opening = runInBackground(withMailAttachments, std::move(filesGiven));
+    std::vector<ReceiptFile> files = co_await std::move(opening);
     const StopFlag stop = target.stop ? target.stop : std::make_shared<std::atomic<bool>>(false);
     const auto batch = std::make_shared<BatchStarts>();
     batch->count = files.size();
@@ -321,7 +359,7 @@ QCoro::Task<std::size_t> readReceiptBatch(std::vector<ReceiptFile> files, std::s
 
     std::vector<std::shared_ptr<FileReading>> states;
     for (std::size_t i = 0; i < count; ++i)
-        states.push_back(std::make_shared<FileReading>(FileReading{target.progress, {}, false, {}, {}, {}, false}));
+        states.push_back(std::make_shared<FileReading>(FileReading{target.progress, {}, false, {}, {}, false, {}, false}));
     std::vector<std::optional<QCoro::Task<void>>> tasks(count);
 
     // Files are started in order while a reader is free, never more of them than the report
@@ -379,7 +417,9 @@ QCoro::Task<std::size_t> readReceiptBatch(std::vector<ReceiptFile> files, std::s
                 failure = file.failure;
                 break;
             }
-            if (file.problem)
+            if (file.needsPassword && target.passwordNeeded)
+                target.passwordNeeded(files[head]);
+            else if (file.problem)
                 target.addProblem(*file.problem);
             else if (file.line)
                 target.addLine(std::move(*file.line));

@@ -35,13 +35,19 @@ struct ReceiptFile {
 };
 
 // Found from the first bytes, never from the name.
-enum class ReceiptKind { pdf, image };
+enum class ReceiptKind { pdf, image, mail };
 
 // One file of a batch could not be read; the message begins with the file's name. The batch goes
 // on with the next file.
 class ReceiptFileError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// A PDF of a batch that needs a password: none was given, or the one given is not right.
+class ReceiptPasswordError : public ReceiptFileError {
+public:
+    using ReceiptFileError::ReceiptFileError;
 };
 
 // Sizes of files are counted in bytes, and a megabyte is 1,048,576 of them.
@@ -61,7 +67,7 @@ using ProgressCallback = std::function<void(const std::string&)>;
 ReceiptKind detectReceiptKind(const QByteArray& bytes, const std::string& name);
 
 // The text of one receipt: the PDF's text layer when it holds enough, else OCR of the picture or
-// of the drawn pages. Each step is reported through progress. A file that cannot be read fails
+// of the drawn pages; of an e-mail, its body. Each step is reported through progress. A file that cannot be read fails
 // with ReceiptFileError; anything else that fails is not the file's problem and ends the batch.
 // A set stop flag ends the reading with ReadingStopped.
 QCoro::Task<ReceiptReading> readReceipt(QByteArray bytes, std::string name,
@@ -128,9 +134,16 @@ struct ReceiptBatchTarget {
     // Whether each line gets its reduced picture: a reader that keeps no pictures saves drawing
     // and encoding every receipt.
     bool pictures = true;
+    // A PDF that needs a password (or another one), instead of its problem; when none, it is a
+    // problem like any other.
+    std::function<void(const ReceiptFile&)> passwordNeeded{};
 };
 
-// Reads each file with readReceipt, the parser, expenseFromReceipt (reportCurrency for a
+// An e-mail with PDF or picture attachments is read as those files, in its place; any other
+// file stays as it is.
+std::vector<ReceiptFile> withMailAttachments(std::vector<ReceiptFile> files);
+
+// Reads each file (an e-mail as its attachments) with readReceipt, the parser, expenseFromReceipt (reportCurrency for a
 // receipt in a currency outside the list) and makeReceiptPicture (when the target keeps
 // pictures), up to one file per reader at
 // once (fewer when memory is short), and hands them on in their order as if read one after

@@ -18,7 +18,7 @@
 
 namespace cw {
 
-enum class ReadingSource { ocr, pdfText };
+enum class ReadingSource { ocr, pdfText, mailText };
 
 // The text of one receipt, from recognition or from a PDF's text layer.
 struct ReceiptReading {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "action_screen.h"
+#include "password_dialog.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -26,7 +27,7 @@ struct NoticeLine {
 };
 
 // The action's view of `screen`: open while the widget lives and is shown; its notices go to the
-// line, and are dropped once the screen is gone.
+// line, and are dropped once the screen is gone; a PDF's password is asked over it.
 inline ActionScreen actionScreenFor(QWidget* screen, NoticeLine notices) {
     const auto open = [screen = QPointer<QWidget>(screen)] { return screen && screen->isVisible(); };
     return {open,
@@ -35,7 +36,8 @@ inline ActionScreen actionScreenFor(QWidget* screen, NoticeLine notices) {
             },
             [open, showSaved = std::move(notices.showSaved)](const std::string& text, const std::string& path) {
                 if (open()) showSaved(text, path);
-            }};
+            },
+            passwordDialogOver(screen)};
 }
 
 }  // namespace cw

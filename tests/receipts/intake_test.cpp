@@ -2,13 +2,16 @@
 #include "asset_bundle.h"
 #include "hostile_pdfs.h"
 #include "image_codec.h"
+#include "mail_receipt.h"
 #include "intake.h"
 #include "money.h"
 #include "pdf_reader.h"
+#include "password_prompt.h"
 #include "reader_worker.h"
 #include "receipt_picture.h"
 #include "reader_pool.h"
 #include "report_settings.h"
+#include "test_mails.h"
 #include "test_pdfs.h"
 #include "test_pictures.h"
 #include "worker_processes.h"
@@ -34,6 +37,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 namespace cw {
 namespace {
@@ -95,14 +99,16 @@ protected:
     }
 
     // Runs the "Add receipts" command with the scripted dialog from an editor that is shown, or
-    // closed while the command runs; gives the notices shown.
-    std::vector<std::string> addReceiptsFromDialog(bool editorStaysOpen = true) {
+    // closed while the command runs, answering a PDF's password with askPassword; gives the
+    // notices shown.
+    std::vector<std::string> addReceiptsFromDialog(bool editorStaysOpen = true, PasswordPrompt askPassword = {}) {
         std::vector<std::string> notices;
         QCoro::waitFor(addReceiptsAction(
             controller, dialogs,
             {[editorStaysOpen] { return editorStaysOpen; },
              [&](const std::string& text) { notices.push_back(text); },
-             [](const std::string&, const std::string&) { ADD_FAILURE() << "reading receipts saved a file"; }}));
+             [](const std::string&, const std::string&) { ADD_FAILURE() << "reading receipts saved a file"; },
+             std::move(askPassword)}));
         return notices;
     }
 
@@ -166,10 +172,10 @@ TEST(DetectReceiptKind, FromTheFirstBytesOnly) {
         {QByteArray("\x89PNG\r\n\x1a\n", 8), ReceiptKind::image, ""},
         {QByteArray("\xFF\xD8\xFF\xE0", 4), ReceiptKind::image, ""},
         {webp, ReceiptKind::image, ""},
-        {"%PDF", {}, "scan.pdf: use PNG, JPG, WEBP, HEIC, AVIF or PDF."},
-        {QByteArray("RIFF\0\0\0\0WAVEfmt ", 16), {}, "scan.pdf: use PNG, JPG, WEBP, HEIC, AVIF or PDF."},
-        {"RIFF\0\0\0\0WEB", {}, "scan.pdf: use PNG, JPG, WEBP, HEIC, AVIF or PDF."},
-        {notAPicture, {}, "scan.pdf: use PNG, JPG, WEBP, HEIC, AVIF or PDF."},
+        {"%PDF", {}, "scan.pdf: use PNG, JPG, WEBP, HEIC, AVIF, PDF or EML."},
+        {QByteArray("RIFF\0\0\0\0WAVEfmt ", 16), {}, "scan.pdf: use PNG, JPG, WEBP, HEIC, AVIF, PDF or EML."},
+        {"RIFF\0\0\0\0WEB", {}, "scan.pdf: use PNG, JPG, WEBP, HEIC, AVIF, PDF or EML."},
+        {notAPicture, {}, "scan.pdf: use PNG, JPG, WEBP, HEIC, AVIF, PDF or EML."},
         {QByteArray("%PDF-") + QByteArray(MaxReceiptFileBytes - 5, ' '), ReceiptKind::pdf, ""},
         {QByteArray("%PDF-") + QByteArray(MaxReceiptFileBytes - 4, ' '), {},
          "scan.pdf is larger than 12 MB."},
@@ -214,7 +220,7 @@ TEST(ReadReceipt, ProblemsNameTheFile) {
         QByteArray bytes;
         std::string problem;
     } cases[] = {
-        {"receipt.jpg", notAPicture, "receipt.jpg: use PNG, JPG, WEBP, HEIC, AVIF or PDF."},
+        {"receipt.jpg", notAPicture, "receipt.jpg: use PNG, JPG, WEBP, HEIC, AVIF, PDF or EML."},
         {"six.pdf", test::blankPdf(std::vector<test::PageSize>(6)),
          "six.pdf: This PDF is too long. Use a document of 5 pages or fewer."},
         {"locked.pdf", test::encryptedPdf(invoicePdf("Lakeside Consulting", "10.00")),
@@ -407,7 +413,7 @@ TEST(RunInBackground, GivesTheResultOrTheFailureAsThrown) {
 TEST_F(IntakeTest, CancellingChangesNothing) {
     const int revision = controller.revision;
     EXPECT_TRUE(addReceiptsFromDialog().empty());
-    EXPECT_EQ(dialogs.extensionsAsked, (std::vector<std::string>{"png", "jpg", "jpeg", "webp", "heic", "heif", "avif", "pdf"}));
+    EXPECT_EQ(dialogs.extensionsAsked, (std::vector<std::string>{"png", "jpg", "jpeg", "webp", "heic", "heif", "avif", "pdf", "eml"}));
     EXPECT_EQ(controller.revision, revision);
     EXPECT_FALSE(busySeen);
 }
@@ -500,8 +506,8 @@ TEST_F(IntakeTest, BatchTurnsReceiptsIntoExpensesWithPictures) {
 
     EXPECT_EQ(jpegSize(controller.receiptPictures.at(bakery.id)), readImageHeader(bakeryPng()));
     EXPECT_EQ(jpegSize(controller.receiptPictures.at(invoice.id)), QSize(921, 1303));
-    EXPECT_EQ(controller.errorText, "notes.jpg: use PNG, JPG, WEBP, HEIC, AVIF or PDF. "
-                                    "sound.webp: use PNG, JPG, WEBP, HEIC, AVIF or PDF.");
+    EXPECT_EQ(controller.errorText, "notes.jpg: use PNG, JPG, WEBP, HEIC, AVIF, PDF or EML. "
+                                    "sound.webp: use PNG, JPG, WEBP, HEIC, AVIF, PDF or EML.");
     EXPECT_EQ(progress, (std::vector<std::string>{
                             "Reading bakery.png (1 of 4)", "bakery.png: reading with OCR (1 of 4)",
                             "Reading notes.jpg (2 of 4)", "Reading invoice.pdf (3 of 4)",
@@ -528,15 +534,15 @@ TEST_F(IntakeTest, ProblemsAndTheExpenseLimit) {
         {"200 expenses", 200, {{"a.pdf", good}}, 0, "Up to 200 expenses per report."},
         {"four unreadable files, then a readable one", 0,
          {{"1.txt", bad}, {"2.txt", bad}, {"3.txt", bad}, {"4.txt", bad}, {"a.pdf", good}}, 1,
-         "1.txt: use PNG, JPG, WEBP, HEIC, AVIF or PDF. 2.txt: use PNG, JPG, WEBP, HEIC, AVIF or PDF. "
-         "3.txt: use PNG, JPG, WEBP, HEIC, AVIF or PDF."},
+         "1.txt: use PNG, JPG, WEBP, HEIC, AVIF, PDF or EML. 2.txt: use PNG, JPG, WEBP, HEIC, AVIF, PDF or EML. "
+         "3.txt: use PNG, JPG, WEBP, HEIC, AVIF, PDF or EML."},
         {"three problems and then the limit", 198,
          {{"1.txt", bad}, {"a.pdf", good}, {"2.txt", bad}, {"3.txt", bad}, {"b.pdf", good},
           {"c.pdf", good}},
          2,
-         "1.txt: use PNG, JPG, WEBP, HEIC, AVIF or PDF. 2.txt: use PNG, JPG, WEBP, HEIC, AVIF or PDF. "
-         "3.txt: use PNG, JPG, WEBP, HEIC, AVIF or PDF."},
-        {"every file fails", 0, {{"1.txt", bad}}, 0, "1.txt: use PNG, JPG, WEBP, HEIC, AVIF or PDF."},
+         "1.txt: use PNG, JPG, WEBP, HEIC, AVIF, PDF or EML. 2.txt: use PNG, JPG, WEBP, HEIC, AVIF, PDF or EML. "
+         "3.txt: use PNG, JPG, WEBP, HEIC, AVIF, PDF or EML."},
+        {"every file fails", 0, {{"1.txt", bad}}, 0, "1.txt: use PNG, JPG, WEBP, HEIC, AVIF, PDF or EML."},
     };
     for (const auto& c : cases) {
         controller.report = makeEmpty();
@@ -557,6 +563,145 @@ TEST_F(IntakeTest, ProblemsAndTheExpenseLimit) {
             << c.what;
     }
     EXPECT_EQ(receiptsReadNotice(1), "1 receipt read. Check the amounts and dates.");
+}
+
+// The answers a person gives to the password question, one per time it is asked; none cancels.
+// Each question notes the file, whether it said the last password was wrong, and how many
+// expenses the report held by then.
+struct ScriptedPasswords {
+    std::vector<std::optional<std::string>> answers;
+    std::vector<std::tuple<std::string, bool, std::size_t>> asked;
+
+    PasswordPrompt prompt(const AppController<Report>& controller) {
+        return [this, &controller](std::string name, bool wrongBefore) -> QCoro::Task<std::optional<std::string>> {
+            asked.emplace_back(name, wrongBefore, controller.report.items.size());
+            std::optional<std::string> answer;
+            if (asked.size() <= answers.size()) answer = answers[asked.size() - 1];
+            co_return answer;
+        };
+    }
+};
+
+TEST_F(IntakeTest, APasswordProtectedPdfIsReadWithTheTypedPassword) {
+    const QByteArray locked = test::encryptedPdf(invoicePdf("Lakeside Consulting", "10.00"));
+    const std::string needsPassword = "locked.pdf: This PDF is protected by a password.";
+    const std::optional<std::string> right = "user-secret", wrong = "guess", cancel;
+    const struct {
+        const char* what;
+        std::vector<std::optional<std::string>> answers;
+        std::vector<bool> saidWrong;
+        std::size_t added;
+        std::optional<std::string> banner;
+    } cases[] = {
+        {"the right password", {right}, {false}, 2, std::nullopt},
+        {"a wrong one, then the right one", {wrong, wrong, right}, {false, true, true}, 2, std::nullopt},
+        {"cancelled", {cancel}, {false}, 1, needsPassword},
+        {"a wrong one, then cancelled", {wrong, cancel}, {false, true}, 1, needsPassword},
+    };
+    for (const auto& c : cases) {
+        controller.report = makeEmpty();
+        controller.errorText.reset();
+        dialogs = ScriptedDialogs();
+        dialogs.choose("locked.pdf", locked);
+        dialogs.choose("bakery.png", bakeryPng());
+        ScriptedPasswords passwords{c.answers, {}};
+
+        const std::vector<std::string> notices = addReceiptsFromDialog(true, passwords.prompt(controller));
+
+        ASSERT_EQ(passwords.asked.size(), c.saidWrong.size()) << c.what;
+        for (std::size_t i = 0; i < c.saidWrong.size(); ++i) {
+            const auto& [name, saidWrong, expensesThen] = passwords.asked[i];
+            EXPECT_EQ(name, "locked.pdf") << c.what;
+            EXPECT_EQ(saidWrong, c.saidWrong[i]) << c.what;
+            // The rest of the batch was read before the question.
+            EXPECT_EQ(expensesThen, 1u) << c.what;
+        }
+        ASSERT_EQ(controller.report.items.size(), c.added) << c.what;
+        EXPECT_EQ(controller.report.items[0].receipt, "bakery.png") << c.what;
+        if (c.added == 2) {
+            EXPECT_EQ(controller.report.items[1].vendor, "Lakeside Consulting") << c.what;
+            EXPECT_EQ(controller.report.items[1].amount, "10.00") << c.what;
+            EXPECT_TRUE(controller.receiptPictures.contains(controller.report.items[1].id)) << c.what;
+        }
+        EXPECT_EQ(controller.errorText, c.banner) << c.what;
+        EXPECT_EQ(notices, std::vector<std::string>{receiptsReadNotice(int(c.added))}) << c.what;
+        EXPECT_FALSE(controller.busy) << c.what;
+    }
+}
+
+TEST_F(IntakeTest, EmailsGiveTheirAttachedReceiptsOrElseTheirBody) {
+    const QByteArray invoice = invoicePdf("Lakeside Consulting", "10.00");
+    dialogs.choose("invoice.eml", test::mailWithAttachment(invoice, "invoice.pdf", "application/pdf"));
+    dialogs.choose("order.eml", test::mailWithHtmlBody());
+    dialogs.choose("photo.eml", test::mailWithAttachment(bakeryPng(), "bakery.png", "image/png"));
+
+    const std::vector<std::string> notices = addReceiptsFromDialog();
+
+    EXPECT_EQ(dialogs.extensionsAsked.back(), "eml");
+    EXPECT_EQ(controller.errorText, std::nullopt);
+    ASSERT_EQ(controller.report.items.size(), 3u);
+    const Expense& attached = controller.report.items[0];
+    EXPECT_EQ(attached.receipt, "invoice.pdf");
+    EXPECT_EQ(attached.vendor, "Lakeside Consulting");
+    EXPECT_EQ(attached.amount, "10.00");
+    EXPECT_TRUE(controller.receiptPictures.contains(attached.id));
+    const Expense& body = controller.report.items[1];
+    EXPECT_EQ(body.receipt, "order.eml");
+    EXPECT_EQ(body.vendor, "Harbor Books");
+    EXPECT_EQ(body.date, "2024-03-15");
+    EXPECT_EQ(body.amount, "12.50");
+    EXPECT_FALSE(controller.receiptPictures.contains(body.id));  // a body has no picture
+    EXPECT_EQ(controller.report.items[2].receipt, "bakery.png");
+    EXPECT_EQ(controller.report.items[2].amount, "6.25");
+    EXPECT_EQ(notices, std::vector<std::string>{receiptsReadNotice(3)});
+}
+
+TEST_F(IntakeTest, HostileEmailsAreRefusedAndTheBatchGoesOn) {
+    const std::string tooManyParts = ": this e-mail has too many parts to read. Save its receipts and add them as files.";
+    QByteArray elevenAttached = test::mailHeader() + "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n";
+    for (int i = 0; i < MaxMailReceipts + 1; ++i)
+        elevenAttached += "--b\r\nContent-Type: image/png\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+                          QByteArray("\x89PNG\r\n\x1a\n", 8).toBase64() + "\r\n";
+    elevenAttached += "--b--\r\n";
+    // A part of eight megabytes decoded that claims to be a PDF.
+    const QByteArray hugePart = test::mailWithAttachment("%PDF-1.7\n" + QByteArray(8 * BytesPerMegabyte, 'x'),
+                                                         "huge.pdf", "application/pdf");
+    ASSERT_LE(hugePart.size(), MaxReceiptFileBytes);
+    const struct {
+        const char* what;
+        QByteArray mail;
+        std::string problem;
+    } cases[] = {
+        {"nested 20,000 deep", test::deeplyNestedMail(20'000), "bomb.eml" + tooManyParts},
+        {"nested just too deep", test::deeplyNestedMail(MaxMailDepth + 1), "bomb.eml" + tooManyParts},
+        {"50,000 parts", test::manyPartsMail(50'000), "bomb.eml" + tooManyParts},
+        {"just too many parts", test::manyPartsMail(MaxMailParts), "bomb.eml" + tooManyParts},
+        {"eleven receipts attached", elevenAttached,
+         "bomb.eml: this e-mail has more than 10 receipts attached. Save them and add them as files."},
+        {"a huge part", hugePart, "huge.pdf: This PDF could not be opened. It may be damaged or password-protected."},
+        {"nothing to read", test::mailHeader() + "Content-Type: text/plain\r\n\r\n \r\n",
+         "bomb.eml: this e-mail has no receipt attached and no text."},
+    };
+    for (const auto& c : cases) {
+        controller.report = makeEmpty();
+        controller.errorText.reset();
+        dialogs = ScriptedDialogs();
+        dialogs.choose("bomb.eml", c.mail);
+        dialogs.choose("invoice.pdf", invoicePdf("Lakeside Consulting", "10.00"));
+
+        addReceiptsFromDialog();
+
+        EXPECT_EQ(controller.errorText, c.problem) << c.what;
+        ASSERT_EQ(controller.report.items.size(), 1u) << c.what;
+        EXPECT_EQ(controller.report.items[0].receipt, "invoice.pdf") << c.what;
+    }
+}
+
+TEST_F(IntakeTest, WithoutAPromptAProtectedPdfIsLeftOutWithItsMessage) {
+    dialogs.choose("locked.pdf", test::encryptedPdf(invoicePdf("Lakeside Consulting", "10.00")));
+    addReceiptsFromDialog();
+    EXPECT_TRUE(controller.report.items.empty());
+    EXPECT_EQ(controller.errorText, "locked.pdf: This PDF is protected by a password.");
 }
 
 TEST_F(IntakeTest, HostilePdfsLeaveTheRestOfTheBatch) {

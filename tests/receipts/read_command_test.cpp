@@ -4,6 +4,7 @@
 #include "reader_worker.h"
 #include "report_model.h"
 #include "run_claimwright.h"
+#include "test_mails.h"
 #include "test_pdfs.h"
 #include "test_pictures.h"
 
@@ -69,7 +70,7 @@ TEST(ReadCommand, ReadsABatchIntoTheGivenReportAndWritesThePictures) {
     ASSERT_EQ(run.exitCode, 1) << run.err;  // one file gave a problem
     const Json out = Json::parse(run.out);
     EXPECT_EQ(out["added"], 2);
-    EXPECT_EQ(out["problems"], "notes.jpg: use PNG, JPG, WEBP, HEIC, AVIF or PDF.");
+    EXPECT_EQ(out["problems"], "notes.jpg: use PNG, JPG, WEBP, HEIC, AVIF, PDF or EML.");
     EXPECT_EQ(out["notice"], "2 receipts read. Check the amounts and dates.");
     const Json& items = out["report"]["items"];
     ASSERT_EQ(items.size(), 3u);
@@ -155,6 +156,27 @@ TEST(ReadCommand, PasswordFileOpensProtectedPdfs) {
 
 // Files read on several readers at once come out as if read one after another: the same lines,
 // problems and progress, in the order of the files.
+TEST(ReadCommand, EmailsGiveTheirAttachedReceiptOrTheirBody) {
+    QTemporaryDir dir;
+    const QByteArray invoice = test::textPdf({"Lakeside Consulting", "Invoice date 2024-05-02", "Total EUR 80.00"});
+    const QStringList files{writeFile(dir, "invoice.eml", test::mailWithAttachment(invoice, "invoice.pdf", "application/pdf")),
+                            writeFile(dir, "order.eml", test::mailWithHtmlBody()),
+                            writeFile(dir, "bomb.eml", test::deeplyNestedMail(20'000))};
+
+    const test::ToolOutcome run = claimwrightRead(files);
+
+    ASSERT_EQ(run.exitCode, 1) << run.err;  // the bomb gave a problem
+    const Json out = Json::parse(run.out);
+    const Json items = out["report"]["items"];
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0]["receipt"], "invoice.pdf");
+    EXPECT_EQ(items[0]["amount"], "80.00");
+    EXPECT_EQ(items[1]["receipt"], "order.eml");
+    EXPECT_EQ(items[1]["vendor"], "Harbor Books");
+    EXPECT_EQ(items[1]["amount"], "12.50");
+    EXPECT_EQ(out["problems"], "bomb.eml: this e-mail has too many parts to read. Save its receipts and add them as files.");
+}
+
 TEST(ReadCommand, SeveralReadersGiveWhatOneReaderGives) {
     QTemporaryDir dir;
     const QStringList files = {

@@ -97,7 +97,7 @@ TEST_F(CardTest, ReadReceiptsBecomeCardsThatWarnShowTheirPicturesAndGoWithTheirP
             progress.push_back(controller.progressText);
     });
     button("Add receipts")->click();
-    EXPECT_EQ(dialogs.openExtensions.at(0), (std::vector<std::string>{"png", "jpg", "jpeg", "webp", "heic", "heif", "avif", "pdf"}));
+    EXPECT_EQ(dialogs.openExtensions.at(0), (std::vector<std::string>{"png", "jpg", "jpeg", "webp", "heic", "heif", "avif", "pdf", "eml"}));
     // While they are read the buttons wait and the progress line follows each step.
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller.busy; }, 5000));
     for (const char* label : {"Add receipts", "Type one in", "Save PDF report", "Save spreadsheet (CSV)",
