@@ -68,7 +68,8 @@ public:
     std::optional<QByteArray> previewPdf;
     std::optional<ReportFonts> fonts;
     ReceiptPictures receiptPictures;
-    // The receipt pictures on the device, and the expenses whose stored picture is lost.
+    // The receipt pictures on the device, and the first lost page of each receipt whose stored
+    // pictures are not all there (StoredPictures::missing).
     PictureStore pictureStore{store};
     std::set<std::string> missingPictures;
     std::string progressText;

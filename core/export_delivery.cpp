@@ -11,6 +11,7 @@
 #include "csv_report.h"
 #include "languages.h"
 #include "money.h"
+#include "pdf_reader.h"
 #include "pdf_report.h"
 #include "report_bundle.h"
 #include "string_table.h"
@@ -75,11 +76,19 @@ QCoro::Task<void> saveSpreadsheet(AppController<Report>& controller, FileDialogs
     if (written && screen.isOpen()) screen.showSaved(kind.saved, *written);
 }
 
-// The report's expenses whose stored picture is lost, so that the PDF has no page for them.
+// The report's expenses with a stored receipt page lost, first or later, so that the PDF lacks
+// pages of them.
 std::size_t picturesLeftOut(const AppController<Report>& controller) {
     std::size_t count = 0;
-    for (const Expense& line : controller.report.items)
-        if (controller.missingPictures.contains(line.id) && !controller.receiptPictures.contains(line.id)) ++count;
+    for (const Expense& line : controller.report.items) {
+        for (int page = 1; page <= MaxReceiptPdfPages; ++page) {
+            const std::string key = receiptPageKey(line.id, page);
+            if (controller.missingPictures.contains(key) && !controller.receiptPictures.contains(key)) {
+                ++count;
+                break;
+            }
+        }
+    }
     return count;
 }
 

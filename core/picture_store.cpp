@@ -265,7 +265,7 @@ QCoro::Task<StoredPictures> PictureStore::find(std::vector<std::string> expenseI
                 const auto& name = names->second[page];
                 auto bytes = readRegularFile(folder / name, MaxStoredPictureBytes);
                 if (!bytes || pictureName(*bytes) != name) {
-                    found->missing.insert(id);
+                    found->missing.insert(receiptPageKey(id, int(page) + 1));
                     break;
                 }
                 found->pictures[receiptPageKey(id, int(page) + 1)] = std::move(*bytes);

@@ -37,8 +37,9 @@ void removeReceiptPages(ReceiptPictures& pictures, const std::string& expenseId)
 // What the device holds for a set of expenses.
 struct StoredPictures {
     ReceiptPictures pictures;  // under receiptPageKey
-    // Expenses the index links to a picture whose file is missing, unreadable or not the
-    // picture it was (its bytes no longer match its name).
+    // The first lost page of each receipt (its receiptPageKey; the expense id when the first
+    // page is lost): a page the index links to a file that is missing, unreadable or not the
+    // picture it was (its bytes no longer match its name). The pages after it are lost with it.
     std::set<std::string> missing;
 };
 

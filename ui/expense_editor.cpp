@@ -6,6 +6,7 @@
 #include "fitted_labels.h"
 #include "icons.h"
 #include "money.h"
+#include "picture_store.h"
 #include "receipt_viewer.h"
 #include "review_state.h"
 #include "string_table.h"
@@ -331,11 +332,11 @@ void ExpenseCard::editText(std::string Expense::*member, const std::string& text
 }
 
 void ExpenseCard::showReceipt() {
-    const auto found = controller_.receiptPictures.find(expenseId_);
-    if (found == controller_.receiptPictures.end()) return;
+    auto pages = receiptPages(controller_.receiptPictures, expenseId_);
+    if (pages.empty()) return;
     if (showReceiptBeside && showReceiptBeside(expenseId_)) return;
     const Expense* line = expense();
-    auto* viewer = new ReceiptViewer(found->second, line ? QString::fromStdString(line->receipt) : QString(), this);
+    auto* viewer = new ReceiptViewer(std::move(pages), line ? QString::fromStdString(line->receipt) : QString(), this);
     viewer->setAttribute(Qt::WA_DeleteOnClose);
     viewer->open();
 }

@@ -2,7 +2,9 @@
 
 #include "fitted_labels.h"
 #include "icons.h"
+#include "picture_store.h"
 #include "picture_view.h"
+#include "receipt_pages.h"
 #include "receipt_viewer.h"
 #include "string_table.h"
 #include "text_key.h"
@@ -18,7 +20,8 @@ namespace cw {
 
 ReceiptPane::ReceiptPane(Place place, QWidget* parent)
     : QWidget(parent), name_(new ElidedLabel(QString(), 1)),
-      view_(new PictureView(QImage(), MaxReceiptZoom, PictureView::WheelZoom::WithCtrl)) {
+      view_(new PictureView(QImage(), MaxReceiptZoom, PictureView::WheelZoom::WithCtrl)),
+      pages_(new ReceiptPages(*view_, *this)) {
     setObjectName("receiptPane");
     setAccessibleName(translate("Receipt"));
     name_->setObjectName("receiptName");
@@ -45,6 +48,7 @@ ReceiptPane::ReceiptPane(Place place, QWidget* parent)
     bar->setContentsMargins(16, 12, 16, 8);
     bar->setSpacing(8);
     bar->addWidget(name_, 1);
+    bar->addWidget(pages_);
     bar->addWidget(zoomOut);
     bar->addWidget(zoomIn);
     bar->addWidget(back);
@@ -56,21 +60,21 @@ ReceiptPane::ReceiptPane(Place place, QWidget* parent)
 }
 
 bool ReceiptPane::showReceiptOf(const ReportController& controller, const std::string& expenseId) {
-    const auto picture = controller.receiptPictures.find(expenseId);
-    if (picture == controller.receiptPictures.end()) return false;
+    auto pages = receiptPages(controller.receiptPictures, expenseId);
+    if (pages.empty()) return false;
     QString name;
     for (const Expense& line : controller.report.items) {
         if (line.id == expenseId) name = QString::fromStdString(line.receipt);
     }
-    showReceipt(expenseId, picture->second, name);
+    showReceipt(expenseId, std::move(pages), name);
     return true;
 }
 
-void ReceiptPane::showReceipt(const std::string& expenseId, const QByteArray& picture, const QString& fileName) {
+void ReceiptPane::showReceipt(const std::string& expenseId, std::vector<QByteArray> pages, const QString& fileName) {
     if (expenseId == expenseId_) return;
     expenseId_ = expenseId;
     name_->setText(fileName);
-    view_->setPicture(QImage::fromData(picture));
+    pages_->setPages(std::move(pages));
 }
 
 }  // namespace cw

@@ -3,6 +3,7 @@
 #include "fitted_labels.h"
 #include "icons.h"
 #include "picture_view.h"
+#include "receipt_pages.h"
 #include "string_table.h"
 #include "text_key.h"
 #include "theme.h"
@@ -15,15 +16,17 @@
 
 namespace cw {
 
-ReceiptViewer::ReceiptViewer(const QByteArray& picture, const QString& fileName, QWidget* parent)
+ReceiptViewer::ReceiptViewer(std::vector<QByteArray> pages, const QString& fileName, QWidget* parent)
     // A popup: it takes all input while open and closes on a click anywhere outside it.
-    : QDialog(parent, Qt::Popup), view_(new PictureView(QImage::fromData(picture), MaxReceiptZoom)) {
+    : QDialog(parent, Qt::Popup), view_(new PictureView(QImage(), MaxReceiptZoom)),
+      pages_(new ReceiptPages(*view_, *this)) {
     setObjectName("receiptViewer");
     setAccessibleName(translate("Receipt"));
     setModal(true);
     setAttribute(Qt::WA_StyledBackground);
     view_->setAccessibleName(translate("Receipt"));
     view_->setFocusPolicy(Qt::StrongFocus);
+    pages_->setPages(std::move(pages));
 
     auto* zoomOut = iconButton("zoom_out", textKey("Zoom out"), currentThemePalette().text);
     auto* zoomIn = iconButton("zoom_in", textKey("Zoom in"), currentThemePalette().text);
@@ -36,6 +39,7 @@ ReceiptViewer::ReceiptViewer(const QByteArray& picture, const QString& fileName,
     name->setObjectName("receiptName");
     auto* bar = new QHBoxLayout;
     bar->addWidget(name, 1);
+    bar->addWidget(pages_);
     bar->addWidget(zoomOut);
     bar->addWidget(zoomIn);
     bar->addWidget(close);

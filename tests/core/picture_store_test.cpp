@@ -251,15 +251,21 @@ TEST_F(PictureStoreTest, ALostPictureFileIsMissingOnlyForItsLine) {
     const std::string kept = addReceipt(*c);
     const std::string deleted = addReceipt(*c);
     const std::string damaged = addReceipt(*c);
+    const std::string pageLost = addReceipt(*c);
+    const QByteArray firstPage = c->receiptPictures[pageLost];
+    c->receiptPictures[receiptPageKey(pageLost, 2)] = jpeg(92);
+    c->receiptPictures[receiptPageKey(pageLost, 3)] = jpeg(93);
     editAndSave(*c);
     const auto memory = c->receiptPictures;
     std::filesystem::remove(pictures / fileNameOf(memory.at(deleted)));
     test::putFile(pictures / fileNameOf(memory.at(damaged)), "cut short");
+    std::filesystem::remove(pictures / fileNameOf(memory.at(receiptPageKey(pageLost, 2))));
 
     c = &restart();
-    EXPECT_EQ(idsOf(c->receiptPictures), Ids{kept});
-    EXPECT_EQ(c->missingPictures, (Ids{deleted, damaged}));
-    EXPECT_EQ(c->report.items.size(), 3u);
+    EXPECT_EQ(idsOf(c->receiptPictures), (Ids{kept, pageLost}));
+    EXPECT_EQ(receiptPages(c->receiptPictures, pageLost), std::vector<QByteArray>{firstPage});
+    EXPECT_EQ(c->missingPictures, (Ids{deleted, damaged, receiptPageKey(pageLost, 2)}));
+    EXPECT_EQ(c->report.items.size(), 4u);
     EXPECT_EQ(c->statusText, "");
 }
 

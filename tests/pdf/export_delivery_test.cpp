@@ -116,16 +116,17 @@ TEST_F(Export, PdfIsRecordedBuiltAndSavedUnderTheChosenName) {
     EXPECT_FALSE(controller.busy);
 }
 
-// A receipt whose stored picture is lost is left out of the PDF and the notice counts it; the
-// bundle saved from the editor holds the PDF, the CSV and the pictures that are there.
+// A receipt whose stored picture is lost, first page or a later one, is left out of the PDF in
+// part and the notice counts it; the bundle saved from the editor holds the PDF, the CSV and the
+// pictures that are there.
 TEST_F(Export, LostPicturesAreCountedAndTheBundleHoldsTheRest) {
     const auto& items = controller.report.items;
     controller.receiptPictures[items[1].id] = test::picture(300, 400, "jpeg");
-    controller.missingPictures = {items[2].id, items[3].id};
+    controller.missingPictures = {items[2].id, items[3].id, cw::receiptPageKey(items[1].id, 2)};
     const fs::path folder = saves.path().toStdString();
     dialogs.answer = folder / "travel";
     exportPdf();
-    EXPECT_EQ(notices, std::vector<std::string>{"PDF saved. Receipt pictures left out, their files are missing: 2."});
+    EXPECT_EQ(notices, std::vector<std::string>{"PDF saved. Receipt pictures left out, their files are missing: 3."});
 
     dialogs.answer = folder / "for the accountant";
     QCoro::waitFor(cw::exportBundle(controller, dialogs, screen()));

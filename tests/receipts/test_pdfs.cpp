@@ -52,8 +52,11 @@ void showLines(cairo_t* cr, const std::vector<std::string>& lines, double fontSi
 }  // namespace
 
 QByteArray textPdf(const std::vector<std::string>& lines, int pages, PageSize size) {
-    return makePdf(std::vector<PageSize>(static_cast<std::size_t>(pages), size),
-                   [&](cairo_t* cr, std::size_t) { showLines(cr, lines, 14); });
+    return textPdf(lines, std::vector<PageSize>(static_cast<std::size_t>(pages), size));
+}
+
+QByteArray textPdf(const std::vector<std::string>& lines, const std::vector<PageSize>& pages) {
+    return makePdf(pages, [&](cairo_t* cr, std::size_t) { showLines(cr, lines, 14); });
 }
 
 QByteArray scannedPdf(const std::vector<std::string>& lines, PageSize size) {

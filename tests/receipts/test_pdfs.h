@@ -16,6 +16,8 @@ struct PageSize {
 
 // Every page shows the same lines as real text.
 QByteArray textPdf(const std::vector<std::string>& lines, int pages = 1, PageSize size = {});
+// As above, one page of each size.
+QByteArray textPdf(const std::vector<std::string>& lines, const std::vector<PageSize>& pages);
 // One page holding a picture of the lines: no text layer.
 QByteArray scannedPdf(const std::vector<std::string>& lines, PageSize size = {});
 // Empty pages of the given sizes.

@@ -3,7 +3,11 @@
 #include "fitted_labels.h"
 #include "expense_editor.h"
 #include "picture_view.h"
+#include "receipt_pages.h"
+#include "receipt_pane.h"
 #include "receipt_viewer.h"
+#include "side_pane.h"
+#include "picture_store.h"
 #include "calendar.h"
 #include "choice_field.h"
 #include "text_field.h"
@@ -26,6 +30,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+
+#include <functional>
 
 namespace cw {
 namespace {
@@ -153,6 +159,64 @@ TEST_F(CardTest, ReadReceiptsBecomeCardsThatWarnShowTheirPicturesAndGoWithTheirP
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items[0]->boundingRect().size().toSize(), expected.size());
     viewer->close();
+}
+
+// A receipt PDF of three pages, each of its own size: "Show receipt" and the docked receipt
+// show every page in turn, by the buttons and by Page Up and Page Down, never past either end,
+// and say which page is shown.
+TEST_F(CardTest, EveryPageOfAReceiptOfSeveralPagesIsShownInTurn) {
+    const QByteArray pdf = test::textPdf({"LAKESIDE CONSULTING GMBH", "Invoice date 2024-05-02", "Total EUR 80.00"},
+                                         {{595.28, 841.89}, {841.89, 595.28}, {420, 420}});
+    ASSERT_EQ(QCoro::waitFor(addReceipts(controller, {{"invoice.pdf", pdf}})).added, 1);
+    settle();
+    const std::string id = controller.report.items[0].id;
+    const auto pages = receiptPages(controller.receiptPictures, id);
+    ASSERT_EQ(pages.size(), 3u);
+
+    const auto turnThrough = [&](QWidget& holder, PictureView& view) {
+        view.setFocus();
+        const auto click = [&](const char* name) {
+            return [&holder, name] { named<QToolButton>(holder, name)->click(); };
+        };
+        const auto key = [&view](Qt::Key pressed) { return [&view, pressed] { QTest::keyClick(&view, pressed); }; };
+        const std::pair<std::function<void()>, int> steps[] = {
+            {[] {}, 1},
+            {click("Next page"), 2},
+            {key(Qt::Key_PageDown), 3},
+            {key(Qt::Key_PageDown), 3},
+            {click("Previous page"), 2},
+            {key(Qt::Key_PageUp), 1},
+            {key(Qt::Key_PageUp), 1},
+        };
+        for (std::size_t step = 0; step < std::size(steps); ++step) {
+            steps[step].first();
+            const int page = steps[step].second;
+            SCOPED_TRACE(testing::Message() << "step " << step);
+            auto* label = holder.findChild<QLabel*>("receiptPage");
+            ASSERT_TRUE(label);
+            EXPECT_EQ(label->text(), QString("Page %1 of 3").arg(page));
+            const auto items = view.scene()->items();
+            ASSERT_EQ(items.size(), 1);
+            EXPECT_EQ(items[0]->boundingRect().size().toSize(), QImage::fromData(pages[std::size_t(page - 1)]).size());
+            EXPECT_EQ(named<QToolButton>(holder, "Previous page")->isEnabled(), page > 1);
+            EXPECT_EQ(named<QToolButton>(holder, "Next page")->isEnabled(), page < 3);
+        }
+    };
+
+    named<QToolButton>(*cards(*editor)[0], "Show receipt")->click();
+    auto* viewer = dynamic_cast<ReceiptViewer*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(viewer);
+    turnThrough(*viewer, *viewer->view());
+    viewer->close();
+    settle();
+
+    SidePane side(controller, [] {});
+    side.resize(600, 800);
+    side.show();
+    side.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&side));
+    ASSERT_TRUE(side.showReceipt(id));
+    turnThrough(side.receipt(), *side.receipt().view());
 }
 
 // The marks follow the report as it stands: a receipt added twice, a vendor the reader learnt, a
@@ -427,7 +491,7 @@ TEST(ReceiptViewer, ZoomsFromFittedAndClosesOnEscapeOrAClickOutside) {
     window.show();
     const QByteArray picture = test::encoded(test::drawReceipt({"CORNER BAKERY", "TOTAL 6.25"}, 600), "jpeg");
 
-    auto* viewer = new ReceiptViewer(picture, "bakery.jpg", &window);
+    auto* viewer = new ReceiptViewer({picture}, "bakery.jpg", &window);
     viewer->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<ReceiptViewer> alive(viewer);
     viewer->open();
@@ -453,7 +517,7 @@ TEST(ReceiptViewer, ZoomsFromFittedAndClosesOnEscapeOrAClickOutside) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull());
 
-    viewer = new ReceiptViewer(picture, "bakery.jpg", &window);
+    viewer = new ReceiptViewer({picture}, "bakery.jpg", &window);
     viewer->setAttribute(Qt::WA_DeleteOnClose);
     alive = viewer;
     viewer->open();

@@ -13,6 +13,7 @@
 #include "language_menu.h"
 #include "main_window.h"
 #include "report_editor.h"
+#include "string_table.h"
 #include "update_button.h"
 
 #include <QAbstractButton>
@@ -24,6 +25,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -123,6 +125,26 @@ std::string receiptPicture(const QString& folder) {
     return path.toStdString();
 }
 
+// A receipt PDF of three pages, each numbered, for the page buttons of the receipt panes.
+std::string pagedReceipt(const QString& folder) {
+    const QString path = QDir(folder).filePath("hotel-folio.pdf");
+    QPdfWriter pdf(path);
+    pdf.setResolution(72);
+    QPainter painter(&pdf);
+    painter.setFont(QFont("DejaVu Sans Mono", 14));
+    for (int page = 1; page <= 3; ++page) {
+        if (page > 1) pdf.newPage();
+        int y = 60;
+        for (const QString& line : {QStringLiteral("HARBOUR HOTEL"), QStringLiteral("Folio 4471, page %1 of 3").arg(page),
+                                    QStringLiteral("2026-03-14"), QStringLiteral("TOTAL 312.00 EUR")}) {
+            painter.drawText(50, y, line);
+            y += 30;
+        }
+    }
+    painter.end();
+    return path.toStdString();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -135,6 +157,7 @@ int main(int argc, char** argv) {
     const QString folder = QString::fromLocal8Bit(argv[1]);
     QTemporaryDir files;
     const std::string receipt = receiptPicture(files.path());
+    const std::string folio = pagedReceipt(files.path());
 
     std::vector<Shot> shots;
     for (const char* scheme : {"light", "dark"}) {
@@ -165,6 +188,18 @@ int main(int argc, char** argv) {
         shots.push_back({s + "-receipt-above-900", scheme, "en", 900, false,
                          [](QWidget& root) { press(root, "Show receipt"); }, {receipt}});
         shots.push_back({"ar-" + s + "-receipt-card", scheme, "ar", 1280, false, nullptr, {receipt}});
+        for (const char* language : {"en", "ar"}) {
+            for (const int width : {900, 1280}) {
+                shots.push_back({QStringLiteral("%1-%2-receipt-pages-%3").arg(language, s).arg(width), scheme, language,
+                                 width, false,
+                                 [](QWidget& root) {
+                                     press(root, cw::translate("Show receipt"));
+                                     QTest::qWait(300);
+                                     press(root, cw::translate("Next page"));
+                                 },
+                                 {folio}});
+            }
+        }
         shots.push_back({s + "-shortcuts", scheme, "en", 1280, true,
                          [](QWidget& root) {
                              // The F1 action: a key sent to a window no window manager made active reaches none.
