@@ -656,6 +656,25 @@ TEST_F(IntakeTest, EmailsGiveTheirAttachedReceiptsOrElseTheirBody) {
     EXPECT_EQ(notices, std::vector<std::string>{receiptsReadNotice(3)});
 }
 
+// A phone's HEIC photo is read and pictured as a JPEG would be, through the same dialog.
+TEST_F(IntakeTest, AHeicPhotoBecomesAnExpenseWithItsPicture) {
+    const QImage bakery = QImage::fromData(bakeryPng());
+    const QByteArray heic = test::heifEncoded(test::encoded(bakery, "jpeg"), "heic");
+    ASSERT_FALSE(heic.isEmpty()) << "heif-enc is missing";
+    dialogs.choose("bakery.heic", heic);
+
+    const std::vector<std::string> notices = addReceiptsFromDialog();
+
+    EXPECT_EQ(controller.errorText, std::nullopt);
+    ASSERT_EQ(controller.report.items.size(), 1u);
+    const Expense& line = controller.report.items[0];
+    EXPECT_EQ(line.receipt, "bakery.heic");
+    EXPECT_EQ(line.amount, "6.25");
+    ASSERT_TRUE(controller.receiptPictures.contains(line.id));
+    EXPECT_EQ(jpegSize(controller.receiptPictures.at(line.id)), bakery.size());
+    EXPECT_EQ(notices, std::vector<std::string>{receiptsReadNotice(1)});
+}
+
 TEST_F(IntakeTest, HostileEmailsAreRefusedAndTheBatchGoesOn) {
     const std::string tooManyParts = ": this e-mail has too many parts to read. Save its receipts and add them as files.";
     QByteArray elevenAttached = test::mailHeader() + "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n";
