@@ -11,11 +11,14 @@
 
 #include <QCalendarWidget>
 #include <QDate>
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTextCharFormat>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QTableView>
 #include <QToolButton>
@@ -29,6 +32,27 @@ inline constexpr int CalendarCell = 32;
 // The calendar shows six weeks under a row of day names, seven days wide.
 inline constexpr int CalendarRows = 7;
 inline constexpr int CalendarColumns = 7;
+// The popover stands raised over the form: its shadow is blurred this far around its frame,
+// which leans this far down.
+inline constexpr int PopoverShadowBlur = 16;
+inline constexpr int PopoverShadowDrop = 4;
+inline constexpr int PopoverRadius = 8;
+
+// The popover's face: the card surface inside a rounded border, as the cards are drawn.
+class PopoverFrame final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const ThemePalette& colours = currentThemePalette();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(colours.border);
+        painter.setBrush(colours.surface);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), PopoverRadius, PopoverRadius);
+    }
+};
 
 QDate startingDay(const std::string& isoText) {
     if (const auto date = parseIsoDate(isoText)) return QDate(date->year, date->month, date->day);
@@ -157,34 +181,56 @@ bool DateField::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void DateField::openCalendar() {
-    auto* calendar = new QCalendarWidget(button_);
-    calendar->setWindowFlags(Qt::Popup);
-    calendar->setAttribute(Qt::WA_DeleteOnClose);
+    // A window of its own that holds the raised frame and the room for its shadow around it.
+    auto* popover = new QWidget(button_, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+    popover->setAttribute(Qt::WA_DeleteOnClose);
+    popover->setAttribute(Qt::WA_TranslucentBackground);
+    auto* around = new QVBoxLayout(popover);
+    around->setContentsMargins(PopoverShadowBlur, PopoverShadowBlur - PopoverShadowDrop, PopoverShadowBlur,
+                               PopoverShadowBlur + PopoverShadowDrop);
+    auto* frame = new PopoverFrame(popover);
+    auto* shadow = new QGraphicsDropShadowEffect(frame);
+    shadow->setBlurRadius(PopoverShadowBlur);
+    shadow->setOffset(0, PopoverShadowDrop);
+    shadow->setColor(QColor(0, 0, 0, currentThemePalette().background.lightness() < 128 ? 160 : 70));
+    frame->setGraphicsEffect(shadow);
+    around->addWidget(frame);
+    auto* inside = new QVBoxLayout(frame);
+    inside->setContentsMargins(PopoverRadius, PopoverRadius, PopoverRadius, PopoverRadius);
+
+    auto* calendar = new QCalendarWidget(frame);
     calendar->setAccessibleName(edit_->accessibleName());
     calendar->setDateRange(QDate(FirstPickableYear, 1, 1), QDate(LastPickableYear, 1, 1));
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     dressInPalette(*calendar);
     calendar->setSelectedDate(startingDay(value_));
-    const auto pick = [this, calendar](QDate day) {
-        calendar->close();
+    auto* today = new QPushButton(translate(QStringLiteral("Today")), frame);
+    const auto pick = [this, popover](QDate day) {
+        popover->close();
         edited_ = false;
         if (onChosen) onChosen(isoDate({day.year(), day.month(), day.day()}));
     };
     connect(calendar, &QCalendarWidget::clicked, this, pick);
     connect(calendar, &QCalendarWidget::activated, this, pick);
+    connect(today, &QPushButton::clicked, this, [pick] { pick(QDate::currentDate()); });
+    inside->addWidget(calendar);
+    inside->addWidget(today, 0, Qt::AlignRight);
     calendar->ensurePolished();  // sized with the style's type, so its last week shows
     // Every week whole, nothing of a seventh below the last.
     if (auto* days = calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview")))
         days->setMinimumSize(CalendarColumns * CalendarCell, CalendarRows * CalendarCell);
-    calendar->adjustSize();
+    popover->adjustSize();
     // Under the field from its reading start, or above it where the screen has no room below:
     // never over the field it fills.
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    QPoint at = edit_->mapToGlobal(QPoint(rtl ? edit_->width() - calendar->width() : 0, edit_->height()));
-    if (const QScreen* screen = edit_->screen(); screen && at.y() + calendar->height() > screen->availableGeometry().bottom() + 1)
-        at.setY(edit_->mapToGlobal(QPoint(0, 0)).y() - calendar->height());
-    calendar->move(at);
-    calendar->show();
+    // The frame, not the room for its shadow, lines up with the field's edge.
+    const QMargins room = around->contentsMargins();
+    QPoint at = edit_->mapToGlobal(
+        QPoint(rtl ? edit_->width() - popover->width() + room.right() : -room.left(), edit_->height() - room.top()));
+    if (const QScreen* screen = edit_->screen(); screen && at.y() + popover->height() > screen->availableGeometry().bottom() + 1)
+        at.setY(edit_->mapToGlobal(QPoint(0, 0)).y() - popover->height() + room.bottom());
+    popover->move(at);
+    popover->show();
     calendar->setFocus();
     calendar_ = calendar;
 }
