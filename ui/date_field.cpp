@@ -18,6 +18,7 @@
 #include <QTextCharFormat>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
@@ -52,6 +53,35 @@ protected:
         painter.setBrush(colours.surface);
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), PopoverRadius, PopoverRadius);
     }
+};
+
+// The popover's own window, which holds the frame and the room its shadow falls on. That room
+// shows the window under it as it was when the popover opened, drawn by the popover itself: a
+// see-through window would be black where no compositor blends it.
+class Popover final : public QWidget {
+public:
+    explicit Popover(QWidget* parent) : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint) {
+        setAttribute(Qt::WA_DeleteOnClose);
+    }
+
+    // Shows the popover at that place on the screen, over what the window under it shows there.
+    void showAt(QPoint at, QWidget& under) {
+        move(at);
+        under_ = QPixmap(size() * devicePixelRatioF());
+        under_.setDevicePixelRatio(devicePixelRatioF());
+        under_.fill(currentThemePalette().background);
+        QPainter painter(&under_);
+        const QRect covered = QRect(under.mapFromGlobal(at), size()).intersected(under.rect());
+        painter.drawPixmap(covered.topLeft() - under.mapFromGlobal(at), under.grab(covered));
+        painter.end();
+        show();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).drawPixmap(0, 0, under_); }
+
+private:
+    QPixmap under_;
 };
 
 QDate startingDay(const std::string& isoText) {
@@ -181,10 +211,7 @@ bool DateField::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void DateField::openCalendar() {
-    // A window of its own that holds the raised frame and the room for its shadow around it.
-    auto* popover = new QWidget(button_, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
-    popover->setAttribute(Qt::WA_DeleteOnClose);
-    popover->setAttribute(Qt::WA_TranslucentBackground);
+    auto* popover = new Popover(button_);
     auto* around = new QVBoxLayout(popover);
     around->setContentsMargins(PopoverShadowBlur, PopoverShadowBlur - PopoverShadowDrop, PopoverShadowBlur,
                                PopoverShadowBlur + PopoverShadowDrop);
@@ -219,6 +246,8 @@ void DateField::openCalendar() {
     // Every week whole, nothing of a seventh below the last.
     if (auto* days = calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview")))
         days->setMinimumSize(CalendarColumns * CalendarCell, CalendarRows * CalendarCell);
+    calendar->adjustSize();
+    calendar->setMinimumSize(calendar->size());
     popover->adjustSize();
     // Under the field from its reading start, or above it where the screen has no room below:
     // never over the field it fills.
@@ -229,8 +258,7 @@ void DateField::openCalendar() {
         QPoint(rtl ? edit_->width() - popover->width() + room.right() : -room.left(), edit_->height() - room.top()));
     if (const QScreen* screen = edit_->screen(); screen && at.y() + popover->height() > screen->availableGeometry().bottom() + 1)
         at.setY(edit_->mapToGlobal(QPoint(0, 0)).y() - popover->height() + room.bottom());
-    popover->move(at);
-    popover->show();
+    popover->showAt(at, *window());
     calendar->setFocus();
     calendar_ = calendar;
 }
