@@ -11,6 +11,7 @@
 
 #include <QCalendarWidget>
 #include <QDate>
+#include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -37,23 +38,8 @@ inline constexpr int CalendarColumns = 7;
 // which leans this far down.
 inline constexpr int PopoverShadowBlur = 16;
 inline constexpr int PopoverShadowDrop = 4;
-inline constexpr int PopoverRadius = 8;
-
-// The popover's face: the card surface inside a rounded border, as the cards are drawn.
-class PopoverFrame final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        const ThemePalette& colours = currentThemePalette();
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(colours.border);
-        painter.setBrush(colours.surface);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), PopoverRadius, PopoverRadius);
-    }
-};
+// From the popover's frame to the calendar.
+inline constexpr int PopoverPadding = 8;
 
 // The popover's own window, which holds the frame and the room its shadow falls on. That room
 // shows the window under it as it was when the popover opened, drawn by the popover itself: a
@@ -215,7 +201,9 @@ void DateField::openCalendar() {
     auto* around = new QVBoxLayout(popover);
     around->setContentsMargins(PopoverShadowBlur, PopoverShadowBlur - PopoverShadowDrop, PopoverShadowBlur,
                                PopoverShadowBlur + PopoverShadowDrop);
-    auto* frame = new PopoverFrame(popover);
+    // Drawn by the theme as the form's cards are: the surface inside a rounded border.
+    auto* frame = new QFrame(popover);
+    frame->setObjectName("card");
     auto* shadow = new QGraphicsDropShadowEffect(frame);
     shadow->setBlurRadius(PopoverShadowBlur);
     shadow->setOffset(0, PopoverShadowDrop);
@@ -223,7 +211,7 @@ void DateField::openCalendar() {
     frame->setGraphicsEffect(shadow);
     around->addWidget(frame);
     auto* inside = new QVBoxLayout(frame);
-    inside->setContentsMargins(PopoverRadius, PopoverRadius, PopoverRadius, PopoverRadius);
+    inside->setContentsMargins(PopoverPadding, PopoverPadding, PopoverPadding, PopoverPadding);
 
     auto* calendar = new QCalendarWidget(frame);
     calendar->setAccessibleName(edit_->accessibleName());
