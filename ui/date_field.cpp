@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTextCharFormat>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
@@ -234,8 +235,8 @@ void DateField::openCalendar() {
     // Every week whole, nothing of a seventh below the last.
     if (auto* days = calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview")))
         days->setMinimumSize(CalendarColumns * CalendarCell, CalendarRows * CalendarCell);
-    calendar->adjustSize();
-    calendar->setMinimumSize(calendar->size());
+    // A calendar inside a frame is sized by its hint, which leaves out the room its days ask for.
+    calendar->setMinimumSize(calendar->sizeHint().expandedTo(calendar->layout()->minimumSize()));
     popover->adjustSize();
     // Under the field from its reading start, or above it where the screen has no room below:
     // never over the field it fills.

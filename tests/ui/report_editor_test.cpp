@@ -360,6 +360,7 @@ TEST_F(EditorTest, PeriodDatesArePickedFromACalendarThatOpensOnTheStoredDayOrTod
     ASSERT_TRUE(days);
     EXPECT_GE(days->width(), 7 * 32);
     EXPECT_GE(days->height(), 7 * 32);
+    EXPECT_TRUE(calendar->rect().contains(days->geometry()));
     EXPECT_FALSE(QRect(calendar->mapToGlobal(QPoint(0, 0)), calendar->size())
                      .intersects(QRect(to->mapToGlobal(QPoint(0, 0)), to->size())));
     // Closing without a choice changes nothing.
