@@ -11,11 +11,17 @@
 
 #include <QCalendarWidget>
 #include <QDate>
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTextCharFormat>
+#include <QLayout>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 #include <QTableView>
 #include <QToolButton>
@@ -29,6 +35,41 @@ inline constexpr int CalendarCell = 32;
 // The calendar shows six weeks under a row of day names, seven days wide.
 inline constexpr int CalendarRows = 7;
 inline constexpr int CalendarColumns = 7;
+// The popover stands raised over the form: its shadow is blurred this far around its frame,
+// which leans this far down.
+inline constexpr int PopoverShadowBlur = 16;
+inline constexpr int PopoverShadowDrop = 4;
+// From the popover's frame to the calendar.
+inline constexpr int PopoverPadding = 8;
+
+// The popover's own window, which holds the frame and the room its shadow falls on. That room
+// shows the window under it as it was when the popover opened, drawn by the popover itself: a
+// see-through window would be black where no compositor blends it.
+class Popover final : public QWidget {
+public:
+    explicit Popover(QWidget* parent) : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint) {
+        setAttribute(Qt::WA_DeleteOnClose);
+    }
+
+    // Shows the popover at that place on the screen, over what the window under it shows there.
+    void showAt(QPoint at, QWidget& under) {
+        move(at);
+        under_ = QPixmap(size() * devicePixelRatioF());
+        under_.setDevicePixelRatio(devicePixelRatioF());
+        under_.fill(currentThemePalette().background);
+        QPainter painter(&under_);
+        const QRect covered = QRect(under.mapFromGlobal(at), size()).intersected(under.rect());
+        painter.drawPixmap(covered.topLeft() - under.mapFromGlobal(at), under.grab(covered));
+        painter.end();
+        show();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).drawPixmap(0, 0, under_); }
+
+private:
+    QPixmap under_;
+};
 
 QDate startingDay(const std::string& isoText) {
     if (const auto date = parseIsoDate(isoText)) return QDate(date->year, date->month, date->day);
@@ -157,34 +198,56 @@ bool DateField::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void DateField::openCalendar() {
-    auto* calendar = new QCalendarWidget(button_);
-    calendar->setWindowFlags(Qt::Popup);
-    calendar->setAttribute(Qt::WA_DeleteOnClose);
+    auto* popover = new Popover(button_);
+    auto* around = new QVBoxLayout(popover);
+    around->setContentsMargins(PopoverShadowBlur, PopoverShadowBlur - PopoverShadowDrop, PopoverShadowBlur,
+                               PopoverShadowBlur + PopoverShadowDrop);
+    // Drawn by the theme as the form's cards are: the surface inside a rounded border.
+    auto* frame = new QFrame(popover);
+    frame->setObjectName("card");
+    auto* shadow = new QGraphicsDropShadowEffect(frame);
+    shadow->setBlurRadius(PopoverShadowBlur);
+    shadow->setOffset(0, PopoverShadowDrop);
+    shadow->setColor(QColor(0, 0, 0, currentThemePalette().background.lightness() < 128 ? 160 : 70));
+    frame->setGraphicsEffect(shadow);
+    around->addWidget(frame);
+    auto* inside = new QVBoxLayout(frame);
+    inside->setContentsMargins(PopoverPadding, PopoverPadding, PopoverPadding, PopoverPadding);
+
+    auto* calendar = new QCalendarWidget(frame);
     calendar->setAccessibleName(edit_->accessibleName());
     calendar->setDateRange(QDate(FirstPickableYear, 1, 1), QDate(LastPickableYear, 1, 1));
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     dressInPalette(*calendar);
     calendar->setSelectedDate(startingDay(value_));
-    const auto pick = [this, calendar](QDate day) {
-        calendar->close();
+    auto* today = new QPushButton(translate(QStringLiteral("Today")), frame);
+    const auto pick = [this, popover](QDate day) {
+        popover->close();
         edited_ = false;
         if (onChosen) onChosen(isoDate({day.year(), day.month(), day.day()}));
     };
     connect(calendar, &QCalendarWidget::clicked, this, pick);
     connect(calendar, &QCalendarWidget::activated, this, pick);
+    connect(today, &QPushButton::clicked, this, [pick] { pick(QDate::currentDate()); });
+    inside->addWidget(calendar);
+    inside->addWidget(today, 0, Qt::AlignRight);
     calendar->ensurePolished();  // sized with the style's type, so its last week shows
     // Every week whole, nothing of a seventh below the last.
     if (auto* days = calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview")))
         days->setMinimumSize(CalendarColumns * CalendarCell, CalendarRows * CalendarCell);
-    calendar->adjustSize();
+    // A calendar inside a frame is sized by its hint, which leaves out the room its days ask for.
+    calendar->setMinimumSize(calendar->sizeHint().expandedTo(calendar->layout()->minimumSize()));
+    popover->adjustSize();
     // Under the field from its reading start, or above it where the screen has no room below:
     // never over the field it fills.
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    QPoint at = edit_->mapToGlobal(QPoint(rtl ? edit_->width() - calendar->width() : 0, edit_->height()));
-    if (const QScreen* screen = edit_->screen(); screen && at.y() + calendar->height() > screen->availableGeometry().bottom() + 1)
-        at.setY(edit_->mapToGlobal(QPoint(0, 0)).y() - calendar->height());
-    calendar->move(at);
-    calendar->show();
+    // The frame, not the room for its shadow, lines up with the field's edge.
+    const QMargins room = around->contentsMargins();
+    QPoint at = edit_->mapToGlobal(
+        QPoint(rtl ? edit_->width() - popover->width() + room.right() : -room.left(), edit_->height() - room.top()));
+    if (const QScreen* screen = edit_->screen(); screen && at.y() + popover->height() > screen->availableGeometry().bottom() + 1)
+        at.setY(edit_->mapToGlobal(QPoint(0, 0)).y() - popover->height() + room.bottom());
+    popover->showAt(at, *window());
     calendar->setFocus();
     calendar_ = calendar;
 }

@@ -2,8 +2,8 @@
 // nothing (with "Choose" as its hint) when no date is stored and "-" for a stored text that is
 // not a date. The person can type a date (see typed_date.h) or pick one: the calendar button
 // (or Alt+Down in the field) opens a calendar from 1 January 2000 to 1 January 2100 on the
-// stored day, or on today when the stored text gives none; closing it without a pick changes
-// nothing.
+// stored day, or on today when the stored text gives none, raised over the form beside the field
+// with a "Today" button under it; closing it without a pick changes nothing.
 #pragma once
 
 

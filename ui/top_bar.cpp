@@ -7,11 +7,14 @@
 #include "theme.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace cw {
 namespace {
@@ -99,10 +102,27 @@ TopBar::TopBar(std::vector<TopBarCommand> commands, QWidget* keysFor, QWidget* p
     more_->setToolTip(moreLabel);
     more_->setAccessibleName(moreLabel);
     more_->setMenu(menu);
+    menu->installEventFilter(this);
     more_->setPopupMode(QToolButton::InstantPopup);
     layout->addWidget(more_);
     layout->addSpacing(8);
     setWide(true);
+}
+
+bool TopBar::eventFilter(QObject* watched, QEvent* event) {
+    // Qt opens a button's menu from the button's reading start outward, which from the bar's
+    // far end takes it past the window's edge: it opens under the button, toward the window's
+    // inside, and is kept within the window where the window leaves the room.
+    if (watched == more_->menu() && event->type() == QEvent::Show) {
+        QMenu* menu = more_->menu();
+        const QRect inside = more_->window()->geometry();
+        const QPoint corner = more_->mapToGlobal(QPoint(0, more_->height()));
+        const bool rtl = more_->layoutDirection() == Qt::RightToLeft;
+        int x = rtl ? corner.x() : corner.x() + more_->width() - menu->width();
+        x = std::max(inside.left(), std::min(x, inside.right() + 1 - menu->width()));
+        menu->move(x, corner.y());
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 void TopBar::setWide(bool wide) {

@@ -32,6 +32,10 @@ public:
     // The commands as actions (their shortcuts, the "More" menu's rows), in order.
     const std::vector<QAction*>& actions() const { return actions_; }
 
+protected:
+    // Keeps the "More" menu inside the window as it opens.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     std::vector<QAction*> actions_;
     std::vector<QToolButton*> buttons_;

@@ -131,6 +131,30 @@ TEST_F(MainWindowTest, CommandsMoveIntoTheMoreMenuBelow980AndThePreviewGoes) {
     EXPECT_EQ(controller.report.employee, "Sana Qureshi");
 }
 
+// The "More" button stands at the bar's far end; its menu opens under it toward the window's
+// inside, whichever way the window reads, and never reaches past the window's edges.
+TEST_F(MainWindowTest, TheMoreMenuOpensInsideTheWindow) {
+    window.move(0, 0);
+    window.resize(640, 700);
+    QCoreApplication::processEvents();
+    auto* more = named<QToolButton>(window, "More");
+    ASSERT_TRUE(shown(more));
+    for (const auto direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        window.setLayoutDirection(direction);
+        QCoreApplication::processEvents();
+        QRect opened;
+        QTimer::singleShot(0, more, [&] {
+            opened = more->menu()->geometry();
+            more->menu()->close();
+        });
+        more->showMenu();
+        ASSERT_FALSE(opened.isEmpty()) << direction;
+        EXPECT_TRUE(window.geometry().contains(opened)) << direction;
+        EXPECT_EQ(opened.top(), more->mapToGlobal(QPoint(0, more->height())).y()) << direction;
+    }
+    window.setLayoutDirection(Qt::LeftToRight);
+}
+
 TEST_F(MainWindowTest, TheEditorGrowsWithAWideWindowAndItsPairsFollowItsOwnWidth) {
     struct Case {
         int window;

@@ -360,11 +360,26 @@ TEST_F(EditorTest, PeriodDatesArePickedFromACalendarThatOpensOnTheStoredDayOrTod
     ASSERT_TRUE(days);
     EXPECT_GE(days->width(), 7 * 32);
     EXPECT_GE(days->height(), 7 * 32);
-    EXPECT_FALSE(calendar->frameGeometry().intersects(QRect(to->mapToGlobal(QPoint(0, 0)), to->size())));
+    EXPECT_TRUE(calendar->rect().contains(days->geometry()));
+    EXPECT_FALSE(QRect(calendar->mapToGlobal(QPoint(0, 0)), calendar->size())
+                     .intersects(QRect(to->mapToGlobal(QPoint(0, 0)), to->size())));
     // Closing without a choice changes nothing.
     QTest::keyClick(calendar, Qt::Key_Escape);
     settle();
+    EXPECT_FALSE(dateField(to)->calendar());
     EXPECT_EQ(controller.report.periodTo, "");
+    // "Today" picks today's date, whatever day the calendar shows.
+    dateField(to)->button()->click();
+    calendar = dateField(to)->calendar();
+    ASSERT_TRUE(calendar);
+    calendar->setSelectedDate(QDate(2030, 5, 1));
+    auto* today = calendar->parentWidget()->findChild<QPushButton*>();
+    ASSERT_TRUE(today);
+    EXPECT_EQ(today->text(), "Today");
+    today->click();
+    settle();
+    EXPECT_FALSE(dateField(to)->calendar());
+    EXPECT_EQ(controller.report.periodTo, QDate::currentDate().toString(Qt::ISODate).toStdString());
 
     // Alt+Down in the field opens the calendar too.
     QTest::keyClick(from, Qt::Key_Down, Qt::AltModifier);

@@ -239,6 +239,13 @@ int main(int argc, char** argv) {
         }
         shots.push_back({QStringLiteral("ar-%1-date-picker").arg(scheme), scheme, "ar", 1280, true,
                          [](QWidget& root) { root.findChildren<cw::DateField*>().front()->button()->click(); }});
+        for (const char* language : {"en", "ar"}) {
+            shots.push_back({QStringLiteral("%1-%2-more-menu-900").arg(language, scheme), scheme, language, 900, true,
+                             [](QWidget& root) {
+                                 for (auto* button : root.findChildren<QToolButton*>())
+                                     if (button->menu() && button->menu()->objectName() == QLatin1String("moreMenu")) return button->showMenu();
+                             }});
+        }
     }
     for (const char* language : {"hi", "ja"})
         shots.push_back({QStringLiteral("%1-light-1280").arg(language), "light", language, 1280});
