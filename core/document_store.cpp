@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <future>
 #include <system_error>
 #include <thread>
 #include <tuple>
@@ -267,13 +268,20 @@ QCoro::Task<void> DocumentStore::write(std::string key, std::string text) {
 
 void DocumentStore::writeNow(const std::string& key, const std::string& text) {
     checkName(key);
-    auto job = QtConcurrent::run(&worker_, [this, key, text] { writeKey(key, text); });
-    try {
-        job.waitForFinished();
-    } catch (const QUnhandledException& wrapped) {
-        if (wrapped.exception()) std::rethrow_exception(wrapped.exception());
-        throw StoreError("store worker failed");
-    }
+    // Queued behind what the worker is doing and waited for here. Not a QFuture's wait: that runs a
+    // job not yet started on the waiting thread, beside the worker's, and the store's state is the
+    // worker's alone.
+    std::promise<void> written;
+    auto result = written.get_future();
+    worker_.start([this, &key, &text, &written] {
+        try {
+            writeKey(key, text);
+            written.set_value();
+        } catch (...) {
+            written.set_exception(std::current_exception());
+        }
+    });
+    result.get();
 }
 
 QCoro::Task<void> DocumentStore::removeCurrent() {
