@@ -152,6 +152,8 @@ QCoro::Task<void> exportBuilt(AppController<Report>& controller, FileDialogs& di
     const auto alive = controller.alive();
     const bool valid = controller.validate();
     if (!screen.isOpen() || !valid) co_return;
+    // The file is named for the report asked for; the person may press New while it is made.
+    const std::string fileName = fileSlug(controller.report.reportNumber) + "." + what.extension;
 
     controller.busy = true;
     controller.notify();
@@ -180,8 +182,7 @@ QCoro::Task<void> exportBuilt(AppController<Report>& controller, FileDialogs& di
 
     std::optional<std::string> written;
     try {
-        written = co_await saveBytesAs(dialogs, fileSlug(controller.report.reportNumber) + "." + what.extension,
-                                       std::move(*bytes));
+        written = co_await saveBytesAs(dialogs, fileName, std::move(*bytes));
     } catch (const FileDialogError& error) {
         if (alive) showSaveFailure(controller, what.failure, error.what());
         co_return;
